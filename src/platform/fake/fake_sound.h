@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "platform/sound_device.h"
+
+namespace qvr {
+
+// A scriptable recording device. Deliver() plays the part of the sound card:
+// it fills the oldest queued buffer and notifies the listener on the calling
+// thread, so a test chooses the thread and the moment of every notification.
+class FakeSoundInput final : public SoundInput {
+ public:
+  bool Open(uint32_t sampleRate, SoundBufferListener& listener) override;
+  void AddBuffer(int bufferNumber, std::span<int16_t> samples) override;
+  void Start() override;
+  void Stop() override;
+  void Reset() override;
+  void Close() override;
+  bool IsOpen() const override;
+
+  // Fills the oldest queued buffer with `samples` (zero-padded) and reports it.
+  // Returns false when the device is not started or holds no buffer.
+  bool Deliver(std::span<const int16_t> samples);
+  // Reports a lost device: every held buffer is handed back, then DeviceLost().
+  void LoseDevice();
+
+  // Buffers queued now, oldest first.
+  std::vector<int> QueuedNumbers() const;
+
+  bool failOpen = false;
+  uint32_t openRate = 0;
+  int openCount = 0;
+  int startCount = 0;
+  int stopCount = 0;
+  int resetCount = 0;
+  int closeCount = 0;
+  int refusedAdds = 0;
+
+ private:
+  struct Held {
+    int number;
+    std::span<int16_t> samples;
+  };
+  std::vector<int> TakeAllHeld();
+
+  mutable std::mutex mutex_;
+  SoundBufferListener* listener_ = nullptr;
+  bool open_ = false;
+  bool started_ = false;
+  std::deque<Held> held_;
+};
+
+// A scriptable playback device. Finish() plays the part of the sound card: it
+// "plays" the oldest written buffer, keeps a copy of its samples, and notifies
+// the listener on the calling thread.
+class FakeSoundOutput final : public SoundOutput {
+ public:
+  bool Open(uint32_t sampleRate, SoundBufferListener& listener) override;
+  void Write(int bufferNumber, std::span<const int16_t> samples) override;
+  void Reset() override;
+  void Close() override;
+  bool IsOpen() const override;
+
+  // Plays the oldest written buffer; false when none is held.
+  bool Finish();
+  void LoseDevice();
+  std::vector<int> QueuedNumbers() const;
+
+  bool failOpen = false;
+  uint32_t openRate = 0;
+  int openCount = 0;
+  int resetCount = 0;
+  int closeCount = 0;
+  std::vector<int16_t> played;  // every sample played, in order
+  std::vector<std::vector<int16_t>> writes;  // a copy of each buffer as written
+
+ private:
+  struct Held {
+    int number;
+    std::span<const int16_t> samples;
+  };
+  std::vector<int> TakeAllHeld();
+
+  mutable std::mutex mutex_;
+  SoundBufferListener* listener_ = nullptr;
+  bool open_ = false;
+  std::deque<Held> held_;
+};
+
+}  // namespace qvr
