@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+
+#include "platform/message_box.h"
+#include "platform/sound_device.h"
+
+namespace qvr {
+
+// Hands recorded audio from the sound system's thread to the window's thread.
+//
+// The device fills eight fixed buffers in turn. The notification (BufferDone,
+// the program's CaptureCallback) only raises NewAudio and appends the buffer's
+// number to CaptureQueue; Timer3Timer, on the window's thread, copies the
+// oldest queued buffer into the next CaptureRing slot and hands it back.
+//
+// Every buffer given to the device is stamped with the current epoch. Emptying
+// the queue (speed change, return to receive, close, open) starts a new epoch,
+// so a buffer that a stop or reset hands back late carries old audio and is
+// never queued; it only becomes the program's again and Timer3Timer gives it
+// back to the device.
+//
+// All members except BufferDone and DeviceLost belong to the window's thread.
+class CaptureHandover final : public SoundBufferListener {
+ public:
+  static constexpr int kBufferCount = 8;
+  static constexpr size_t kBufferSamples = 4096;
+  static constexpr int kQueuePlaces = 33;
+
+  CaptureHandover(SoundInput& input, MessageBox& messageBox);
+
+  // Opens the default recording device, queues the eight buffers and starts
+  // recording. On failure shows "Cannot Open Audio Input Device" and leaves
+  // capture closed. Leftover queue entries of an earlier session are dropped.
+  // Does nothing while capture is already open.
+  void OpenCapture(uint32_t sampleRate);
+  // Stops, resets and closes the device. Queue entries that the reset hands
+  // back stay until EmptyQueue() (they are never drained while closed).
+  void CloseCapture();
+  // Gives every buffer that the program holds and that has no queue entry to
+  // the device, numbers 0 to 7 in order.
+  void QueueCaptureBuffers();
+
+  // The program's CaptureCallback. Sound system's thread: one lock, no copy,
+  // no device call, no allocation.
+  void BufferDone(int bufferNumber) override;
+  // Sound system's thread: only raises a flag.
+  void DeviceLost() override;
+
+  // Moves the oldest queued buffer into CaptureRing and hands it back to the
+  // device; first gives back any buffer that came back stale. Returns true
+  // when it moved a buffer.
+  bool Timer3Timer();
+
+  // The speed apply's share: stop recording (all held buffers come back),
+  // empty the queue and zero both ring counts, then requeue and restart.
+  void StopForSpeedChange();
+  void ResetForSpeedChange();
+  void RestartAfterSpeedChange();
+  // The return to receive: empties the queue, keeps the ring counts.
+  void EmptyQueue();
+
+  // True once after a device loss; the loss has then closed capture, so the
+  // next OpenCapture tries again.
+  bool TakeDeviceLost();
+
+  bool IsOpen() const { return open_ && !deviceLost_.load(std::memory_order_acquire); }
+  bool NewAudio() const { return newAudio_.load(std::memory_order_acquire); }
+  uint32_t CaptureWriteCount() const { return writeCount_; }
+  uint32_t CaptureReadCount() const { return readCount_; }
+  void AdvanceReadCount() { ++readCount_; }
+  // Ring slot index mod 8.
+  std::span<const int16_t> Slot(uint32_t index) const;
+  // Entries now waiting in CaptureQueue (for the display of a test or a status).
+  int QueuedCount() const;
+
+ private:
+  enum class Owner : uint8_t { Program, Device, Queued };
+
+  void StartNewEpochLocked();
+  void AppendLocked(int bufferNumber);
+  void HandToDevice(int bufferNumber);
+  void ForgetDevice();
+
+  SoundInput& input_;
+  MessageBox& messageBox_;
+  bool open_ = false;
+
+  // Guarded by mutex_: the queue, the owners and the epochs.
+  mutable std::mutex mutex_;
+  std::array<int32_t, kQueuePlaces> queue_{};
+  int32_t queueCount_ = 0;
+  std::array<Owner, kBufferCount> owner_{};
+  std::array<uint32_t, kBufferCount> handedInEpoch_{};
+  uint32_t epoch_ = 0;
+
+  std::atomic<bool> newAudio_{false};
+  std::atomic<bool> deviceLost_{false};
+
+  std::array<std::array<int16_t, kBufferSamples>, kBufferCount> deviceBuffers_{};
+  std::array<std::array<int16_t, kBufferSamples>, kBufferCount> ring_{};
+  uint32_t writeCount_ = 0;
+  uint32_t readCount_ = 0;
+};
+
+}  // namespace qvr

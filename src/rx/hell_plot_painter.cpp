@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rx/hell_plot_painter.h"
+
+#include <algorithm>
+
+#include "app/speed_tuning.h"
+#include "rx/display_level.h"
+
+namespace qvr {
+
+float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, int speedMode, int32_t tuneBin,
+                   int halfWidth) {
+  // At 12 char/min column 0 and the columns above 512 still hold another
+  // speed's spectrum; they say nothing about the signal heard now.
+  const ColumnMap map = ColumnsForSpeed(speedMode);
+  const int64_t from = std::max<int64_t>(int64_t{tuneBin} - halfWidth, map.first);
+  const int64_t to = std::min<int64_t>(int64_t{tuneBin} + halfWidth, map.last);
+  float peak = 0.0f;
+  for (int64_t j = from; j <= to; ++j) {
+    const float m = binMagnitude[static_cast<size_t>(j)];
+    if (m > peak) peak = m;
+  }
+  return peak;
+}
+
+HellPlotPainter::HellPlotPainter(const ScrollRects& rects)
+    : stripShiftSource_(rects.stripShiftSource),
+      stripShiftDest_(rects.stripShiftDest),
+      lineFeedSource_(rects.lineFeedSource),
+      lineFeedDest_(rects.lineFeedDest) {}
+
+void HellPlotPainter::Activate() {
+  plotRow_ = kTopRow;
+  plotColumn_ = 0;
+}
+
+void HellPlotPainter::PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude,
+                              int speedMode, int32_t tuneBin, float plotGain, float plotThreshold) {
+  const float peak = PeakNearTune(binMagnitude, speedMode, tuneBin, SettingsForSpeed(speedMode).peakHalfWidth);
+  // The threshold acts at every speed: the operator's slider works at all three.
+  const float above = peak - plotThreshold;
+  const ColorRef colour = LevelColour(DisplayLevel(plotGain, above));
+
+  const int w = surface.Width();
+  surface.SetPixel(w - 4, kUpperCopyTop + plotRow_, colour);
+  surface.SetPixel(w - 3, kUpperCopyTop + plotRow_, colour);
+  surface.SetPixel(w - 2, kLowerCopyTop + plotRow_, colour);
+  surface.SetPixel(w - 1, kLowerCopyTop + plotRow_, colour);
+
+  --plotRow_;
+  if (plotRow_ >= 0) return;
+  plotRow_ = kTopRow;
+  surface.CopyRect(stripShiftDest_, stripShiftSource_);
+  ++plotColumn_;
+  if (plotColumn_ >= (w - 1) / 2) {
+    plotColumn_ = 0;
+    surface.CopyRect(lineFeedDest_, lineFeedSource_);
+    ClearPlotStrip(surface);
+  }
+}
+
+void HellPlotPainter::ClearPlotStrip(Surface& surface) const {
+  const int w = surface.Width();
+  const int h = surface.Height();
+  surface.FillRectOutlined({0, h - kStripHeight, w, h}, kWhite, kBlack);
+}
+
+}  // namespace qvr
