@@ -1,0 +1,14 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Qt window: a thin layer that owns the controls and wires them to the core.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+
+add_library(quillon_window STATIC
+  form1.cpp form1_layout.cpp form1_transmit.cpp form1_setup.cpp
+  image_view.cpp radio_group.cpp upper_case_typing.cpp send_box_feed.cpp)
+set_target_properties(quillon_window PROPERTIES AUTOMOC ON)
+target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform Qt6::Widgets)
+
+add_executable(quillonvr main.cpp platform_services.cpp)
+target_link_libraries(quillonvr PRIVATE quillon_window quillon_posix)
+target_compile_definitions(quillonvr PRIVATE QVR_DATA_DIR="${QVR_DATA_DIR}")
+install(TARGETS quillonvr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

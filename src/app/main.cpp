@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Entry point: the application object, the main window and its message loop.
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+
+#include <exception>
+
+#include "app/form1.h"
+#include "app/platform_services.h"
+
+namespace {
+
+// Shows an exception that escapes an event handler, then ends the program.
+class QuillonApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      ShowException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+      ShowException(QString());
+    }
+    return false;
+  }
+
+ private:
+  void ShowException(const QString& message) {
+    if (failed_) return;
+    failed_ = true;
+    QMessageBox::critical(nullptr, applicationName(), message);
+    exit(1);
+  }
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The sound server shows the streams under this name in the desktop mixer.
+  QApplication::setApplicationName("QuillonVR");
+  QuillonApplication app(argc, argv);
+  QFont font("Sans Serif");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  app.setFont(font);
+
+  qvr::PlatformServices platform;
+  qvr::TForm1 form(platform.Services());
+  form.show();
+  return app.exec();
+}

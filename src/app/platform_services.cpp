@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/platform_services.h"
+
+namespace qvr {
+
+PlatformServices::PlatformServices()
+    : help_(QVR_DATA_DIR), soundIn_(audioThread_), soundOut_(audioThread_) {}
+
+}  // namespace qvr

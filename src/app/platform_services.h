@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/form1.h"
+#include "platform/posix_serial_line.h"
+#include "platform/qt/audio_thread.h"
+#include "platform/qt/desktop_help_opener.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_sound_input.h"
+#include "platform/qt/qt_sound_output.h"
+
+namespace qvr {
+
+// The real platform services of the running program.
+class PlatformServices {
+ public:
+  PlatformServices();
+  WindowServices Services() { return {messages_, help_, soundIn_, soundOut_, serial_}; }
+
+ private:
+  QtMessageBox messages_;
+  DesktopHelpOpener help_;
+  AudioThread audioThread_;
+  QtSoundInput soundIn_;
+  QtSoundOutput soundOut_;
+  PosixSerialLine serial_;
+};
+
+}  // namespace qvr

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/form1.h"
+#include "platform/fake/fake_help_opener.h"
+#include "platform/fake/fake_message_box.h"
+#include "platform/fake/fake_serial_line.h"
+#include "platform/fake/fake_sound.h"
+
+namespace qvr {
+
+// A window with fake devices, started in a fresh working directory (so that
+// KORVTONE.INI is whatever the test writes there).
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(workDir.isValid());
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+  }
+  void TearDown() override {
+    form.reset();
+    QDir::setCurrent(previousDir);
+  }
+
+  // Writes the configuration file into the working directory.
+  void WriteConfig(const QByteArray& content) {
+    QFile file(workDir.filePath("KORVTONE.INI"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  // Creates, shows and activates the window.
+  TForm1& Start() {
+    form = std::make_unique<TForm1>(WindowServices{messages, help, soundIn, soundOut, serial});
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 2000));
+    QApplication::processEvents();
+    return *form;
+  }
+
+  QTemporaryDir workDir;
+  QString previousDir;
+  FakeMessageBox messages;
+  FakeHelpOpener help;
+  FakeSoundInput soundIn;
+  FakeSoundOutput soundOut;
+  FakeSerialLine serial;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace qvr
