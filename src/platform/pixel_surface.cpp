@@ -23,18 +23,24 @@ void PixelSurface::CopyRect(const Rect& dest, const Rect& source) {
   const int w = std::min(dest.right - dest.left, source.right - source.left);
   const int h = std::min(dest.bottom - dest.top, source.bottom - source.top);
   if (w <= 0 || h <= 0) return;
-  // Through a scratch copy, so overlapping rectangles behave like a blit.
-  scratch_ = pixels_;
-  for (int row = 0; row < h; ++row) {
-    const int sy = source.top + row;
-    const int dy = dest.top + row;
-    for (int col = 0; col < w; ++col) {
-      const int sx = source.left + col;
-      const int dx = dest.left + col;
-      if (Inside(sx, sy) && Inside(dx, dy)) {
-        pixels_[static_cast<size_t>(dy) * width_ + dx] = scratch_[static_cast<size_t>(sy) * width_ + sx];
-      }
-    }
+  // Only the pixels whose source and destination both lie on the surface move.
+  const int c0 = std::max({0, -source.left, -dest.left});
+  const int c1 = std::min({w, width_ - source.left, width_ - dest.left});
+  const int r0 = std::max({0, -source.top, -dest.top});
+  const int r1 = std::min({h, height_ - source.top, height_ - dest.top});
+  if (c0 >= c1 || r0 >= r1) return;
+  const auto cols = static_cast<size_t>(c1 - c0);
+  // Through a scratch copy of just that region, so overlapping rectangles
+  // behave like a blit. The scratch never needs more than the whole picture.
+  auto at = [this](int x, int y) { return pixels_.begin() + (static_cast<std::ptrdiff_t>(y) * width_ + x); };
+  auto out = scratch_.begin();
+  for (int row = r0; row < r1; ++row) {
+    out = std::copy_n(at(source.left + c0, source.top + row), cols, out);
+  }
+  auto in = scratch_.cbegin();
+  for (int row = r0; row < r1; ++row) {
+    std::copy_n(in, cols, at(dest.left + c0, dest.top + row));
+    in += static_cast<std::ptrdiff_t>(cols);
   }
 }
 
