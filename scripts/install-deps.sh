@@ -9,7 +9,7 @@ packages=(
   g++ cmake make pkg-config libgtest-dev libbenchmark-dev
   # the window and its sound adapters
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins libgl-dev
-  fonts-dejavu-core xdg-utils desktop-file-utils appstream libxml2-utils
+  fonts-dejavu-core fonts-liberation2 xdg-utils desktop-file-utils appstream libxml2-utils
   # tests: a private sound server, a virtual X display, screenshots
   pulseaudio pulseaudio-utils xvfb xauth x11-apps imagemagick
   # offline tools

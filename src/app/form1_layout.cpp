@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/form1.h"
 #include "app/image_view.h"
 #include "app/radio_group.h"
@@ -24,8 +26,10 @@ constexpr int kClientWidth = 792;
 constexpr int kClientHeight = 545;
 
 QLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height, const QString& text) {
+  // Labels size themselves to their text, as the layout expects.
   auto* label = new QLabel(text, parent);
   label->setGeometry(left, top, width, height);
+  if (!text.isEmpty()) label->resize(std::max(width, label->sizeHint().width()), height);
   return label;
 }
 
@@ -107,6 +111,7 @@ void TForm1::BuildControls() {
   Label4 = MakeLabel(Panel2, 0, 0, 107, 13, "Mouse Pointed Freq. =");
   Label7 = MakeLabel(Panel2, 112, 0, 3, 13, "");
   Label7->setMinimumWidth(3);
+  Label7->raise();
   Label6 = MakeLabel(Panel2, 168, 0, 13, 13, "Hz");
 
   // Speed, mode indicators and buttons.

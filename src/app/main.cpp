@@ -43,7 +43,9 @@ int main(int argc, char* argv[]) {
   // The sound server shows the streams under this name in the desktop mixer.
   QApplication::setApplicationName("QuillonVR");
   QuillonApplication app(argc, argv);
-  QFont font("Sans Serif");
+  // A sans-serif face with the metrics the layout was drawn for (8 pt,
+  // 11-pixel characters); any sans-serif face stands in where it is missing.
+  QFont font("Liberation Sans");
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(8);
   app.setFont(font);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -192,7 +193,10 @@ TEST_F(WindowTest, TypedLettersAreUpperCasedPastedTextIsNot) {
     QTest::keyClicks(box, "cq de abc 1/?");
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Return);
-    QTest::keyClicks(box, QString::fromUtf8("\xc3\xa9z"));  // é stays, z becomes Z
+    // A character above code 127 arrives as a key with text only; it stays.
+    QKeyEvent accented(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xc3\xa9"));
+    QApplication::sendEvent(box, &accented);
+    QTest::keyClicks(box, "z");
     EXPECT_EQ(box->toPlainText(), QString::fromUtf8("CQ DE ABC 1/\n\xc3\xa9Z"));
     box->clear();
     QApplication::clipboard()->setText("pasted text");
