@@ -8,6 +8,7 @@
 
 #include "app/form1.h"
 #include "app/platform_services.h"
+#include "platform/ptt_signal_guard.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
   font.setPointSize(8);
   app.setFont(font);
 
+  // SIGINT, SIGTERM and SIGHUP drop the keying lines before the program dies.
+  qvr::InstallPttSignalGuard();
   qvr::PlatformServices platform;
   qvr::TForm1 form(platform.Services());
   form.show();
