@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tool/hell_decoder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/display_tables.h"
+#include "app/speed_tuning.h"
+#include "tool/audio_reader.h"
+
+namespace qvr {
+namespace {
+
+// One-row waterfall: its scroll rectangles are empty, so the per-slot scroll
+// costs nothing, and the row keeps what the last frames painted exactly as
+// the window's bottom row does.
+ScrollRects RectsFor(int waterfallWidth) {
+  return ComputeScrollRects(waterfallWidth, 1, kPlotWidth, kPlotHeight);
+}
+
+constexpr int kLineRows = HellPlotPainter::kStripHeight;
+constexpr int kStripTop = kPlotHeight - kLineRows;
+// Where the line feed leaves the line it has just pushed up.
+constexpr int kFedLineTop = kStripTop - kLineRows;
+
+}  // namespace
+
+HellDecoder::HellDecoder(const DecodeSettings& settings, size_t expectedSlots)
+    : settings_(settings),
+      fftSize_(SettingsForSpeed(settings.speedMode).fftSize),
+      rawPerFrame_(fftSize_ / 4),
+      waterfallRow_(SettingsForSpeed(settings.speedMode).waterfallWidth, 1),
+      plotSurface_(kPlotWidth, kPlotHeight),
+      waterfallPainter_(RectsFor(SettingsForSpeed(settings.speedMode).waterfallWidth)),
+      plot_(RectsFor(SettingsForSpeed(settings.speedMode).waterfallWidth)) {
+  analyser_.RebuildWindowTable(fftSize_);
+  plot_.Activate();
+  waterfall_.width = waterfallRow_.Width();
+  waterfall_.pixels.reserve(expectedSlots * static_cast<size_t>(waterfall_.width));
+  plotLines_.width = kPlotWidth;
+  const size_t frames = expectedSlots * (kSlotSamples / rawPerFrame_);
+  const size_t lines = frames / (28 * ((kPlotWidth - 1) / 2)) + 1;
+  plotLines_.pixels.reserve(lines * kLineRows * kPlotWidth);
+}
+
+void HellDecoder::AppendRows(Picture& picture, const PixelSurface& surface, int firstRow, int rows) const {
+  const auto& pixels = surface.Pixels();
+  const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(firstRow) * surface.Width();
+  picture.pixels.insert(picture.pixels.end(), begin, begin + static_cast<std::ptrdiff_t>(rows) * surface.Width());
+  picture.height += rows;
+}
+
+void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
+  // The same steps, in the same order, as the window's receive tick.
+  waterfallPainter_.Scroll(waterfallRow_);
+  for (size_t offset = 0; offset + rawPerFrame_ <= kSlotSamples; offset += rawPerFrame_) {
+    const auto outcome = analyser_.AnalyseFrame(settings_.speedMode, fftSize_, slot.subspan(offset, rawPerFrame_));
+    if (outcome == FrameOutcome::Spectrum) {
+      waterfallPainter_.PaintSpectrumLine(waterfallRow_, analyser_.BinMagnitude(), settings_.speedMode,
+                                          settings_.plotGain, settings_.tuneBin);
+    } else {
+      waterfallPainter_.PaintOverloadLine(waterfallRow_);
+    }
+    const int columnBefore = plot_.PlotColumn();
+    plot_.PlotDot(plotSurface_, analyser_.BinMagnitude(), settings_.speedMode, settings_.tuneBin,
+                  settings_.plotGain, settings_.plotThreshold);
+    if (plot_.PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
+  }
+  AppendRows(waterfall_, waterfallRow_, 0, 1);
+  ++slots_;
+}
+
+Picture HellDecoder::Plot() const {
+  Picture picture = plotLines_;
+  AppendRows(picture, plotSurface_, kStripTop, kLineRows);
+  return picture;
+}
+
+size_t ExpectedSlots(const std::string& path) {
+  const AudioReader reader(path);
+  return static_cast<size_t>(reader.ExpectedSamples()) / kSlotSamples + 1;
+}
+
+void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress) {
+  AudioReader reader(path);
+  std::array<int16_t, kSlotSamples> slot{};
+  while (true) {
+    const size_t n = reader.Read(slot);
+    if (n == 0) break;
+    std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), int16_t{0});
+    decoder.AnalyseSlot(slot);
+    if (progress && decoder.Slots() % 64 == 0) progress(reader.Progress());
+    if (n < kSlotSamples) break;
+  }
+  if (progress) progress(1.0);
+}
+
+}  // namespace qvr

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/pixel_surface.h"
+#include "rx/hell_plot_painter.h"
+#include "rx/spectrum_analyser.h"
+#include "rx/waterfall_painter.h"
+
+namespace qvr {
+
+struct DecodeSettings {
+  int speedMode = 2;
+  int32_t tuneBin = 0;
+  float plotGain = 4.0f;
+  float plotThreshold = 0.0f;
+};
+
+// A picture that grows downward: width fixed, rows appended.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<ColorRef> pixels;  // row after row, 0x00BBGGRR
+};
+
+inline constexpr size_t kSlotSamples = 4096;
+inline constexpr int kPlotWidth = 521;
+inline constexpr int kPlotHeight = 433;
+
+// The window's receive chain on a recording. Each 4096-sample slot is
+// analysed and painted as a receive tick would; instead of scrolling away,
+// the waterfall keeps one row per slot (the bottom row the window shows once
+// the slot is done) and the plot keeps every text line that the line feed
+// pushes up, so a long recording can be read whole.
+class HellDecoder {
+ public:
+  // expectedSlots only reserves room up front; the pictures grow past it.
+  explicit HellDecoder(const DecodeSettings& settings, size_t expectedSlots = 0);
+
+  void AnalyseSlot(std::span<const int16_t, kSlotSamples> slot);
+
+  size_t Slots() const { return slots_; }
+  const Picture& Waterfall() const { return waterfall_; }
+  // The completed text lines followed by the strip as it stands now.
+  Picture Plot() const;
+  int PlotColumn() const { return plot_.PlotColumn(); }
+  int PlotRow() const { return plot_.PlotRow(); }
+
+ private:
+  void AppendRows(Picture& picture, const PixelSurface& surface, int firstRow, int rows) const;
+
+  DecodeSettings settings_;
+  uint32_t fftSize_;
+  size_t rawPerFrame_;
+  SpectrumAnalyser analyser_;
+  // The waterfall's bottom row is all that a slot changes; one row suffices.
+  PixelSurface waterfallRow_;
+  PixelSurface plotSurface_;
+  WaterfallPainter waterfallPainter_;
+  HellPlotPainter plot_;
+  Picture waterfall_;
+  Picture plotLines_;
+  size_t slots_ = 0;
+};
+
+// Reads the recording at `path` and runs it through a HellDecoder. A last
+// slot shorter than 4096 samples is completed with silence. `progress` gets
+// the share done (0..1) now and then.
+void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress = {});
+
+// About how many slots a recording gives, from its header alone.
+size_t ExpectedSlots(const std::string& path);
+
+}  // namespace qvr

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qvr {
+
+// The two commands of quillonvr-tool. `args` are the words after the command
+// name. Messages go to `out` (help) and `err` (errors, progress); the result
+// is the process exit status: 0 done, 1 failure, 2 bad usage.
+int RunEncode(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressIsTty);
+
+// Whole command line: "encode ...", "decode ...", "--help", "--version".
+int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+            bool progressIsTty);
+
+}  // namespace qvr
