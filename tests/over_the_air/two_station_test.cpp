@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Two stations in one process over a real sound server: A transmits, B's
+// Hell plot prints what A sent.
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "app/image_view.h"
+#include "app/radio_group.h"
+#include "app/transceiver.h"
+#include "harness/pulse_harness.h"
+#include "platform/fake/fake_help_opener.h"
+#include "platform/fake/fake_message_box.h"
+#include "platform/fake/fake_serial_line.h"
+#include "platform/qt/audio_thread.h"
+#include "platform/qt/qt_sound_input.h"
+#include "platform/qt/qt_sound_output.h"
+#include "tx/glyph_table.h"
+
+namespace qvr {
+namespace {
+
+// One per process: Qt's sound engine stays on the thread that first used it.
+AudioThread* gAudioThread = nullptr;
+
+// A station: a window with the real sound devices and a fake serial line.
+struct Station {
+  Station() : soundIn(*gAudioThread), soundOut(*gAudioThread) {
+    form = std::make_unique<TForm1>(WindowServices{messages, help, soundIn, soundOut, serial});
+    form->show();
+  }
+  ~Station() { form.reset(); }
+
+  FakeMessageBox messages;
+  FakeHelpOpener help;
+  QtSoundInput soundIn;
+  QtSoundOutput soundOut;
+  FakeSerialLine serial;
+  std::unique_ptr<TForm1> form;
+};
+
+// The plot strip read back as the frame sequence it was painted from: the
+// upper copy's dot of every completed column, oldest column first, bottom
+// row first. True where the dot is darker than mid-grey.
+std::vector<bool> ReceivedFrames(TForm1& form) {
+  ImageSurface& plot = form.Image2->Surface();
+  const int width = plot.Width();
+  std::vector<bool> frames;
+  const int columns = (width - 1) / 2 - 1;
+  for (int j = columns - 1; j >= 0; --j) {
+    const int x = width - 6 - 2 * j;
+    for (int row = 27; row >= 0; --row) {
+      const int level = 255 - static_cast<int>(plot.Pixel(x, 377 + row) & 0xFF);
+      frames.push_back(level > 127);
+    }
+  }
+  return frames;
+}
+
+// What the font says the frames of `text` are: two frames per Hell pixel,
+// columns left to right, rows bottom to top; a space is four blank columns.
+std::vector<bool> ExpectedFrames(const std::string& text) {
+  std::vector<bool> frames;
+  for (char c : text) {
+    if (c == ' ') {
+      frames.insert(frames.end(), 4 * 28, false);
+      continue;
+    }
+    const GlyphRecord& glyph = GlyphFor(static_cast<uint8_t>(c));
+    for (uint32_t col = 0; col < glyph.columnCount; ++col) {
+      for (int row = 0; row < 14; ++row) {
+        const bool on = (glyph.columns[col] >> row) & 1u;
+        frames.push_back(on);
+        frames.push_back(on);
+      }
+    }
+  }
+  return frames;
+}
+
+// The best agreement of `expected` anywhere in `received`, as a fraction.
+// The analysis window spans four Hell pixels, so the receiver smears every
+// edge over a few frames: only frames two or more away from an edge count.
+double BestMatch(const std::vector<bool>& received, const std::vector<bool>& expected) {
+  std::vector<size_t> steady;
+  for (size_t i = 2; i + 2 < expected.size(); ++i) {
+    if (std::all_of(expected.begin() + static_cast<long>(i) - 2, expected.begin() + static_cast<long>(i) + 3,
+                    [&](bool v) { return v == expected[i]; })) {
+      steady.push_back(i);
+    }
+  }
+  double best = 0.0;
+  if (received.size() < expected.size() || steady.empty()) return best;
+  for (size_t offset = 0; offset + expected.size() <= received.size(); ++offset) {
+    size_t same = 0;
+    for (size_t i : steady) same += received[offset + i] == expected[i];
+    best = std::max(best, static_cast<double>(same) / static_cast<double>(steady.size()));
+  }
+  return best;
+}
+
+class TwoStationTest : public test::PulseTest {
+ protected:
+  void SetUp() override {
+    PulseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(workDir.isValid());
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+    QFile config("KORVTONE.INI");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("PA3XYZ NONE NONE");
+  }
+  void TearDown() override {
+    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+  }
+
+  // Both stations at 12 characters per minute, tuned to 1000 Hz. The
+  // receiver's sensitivity and threshold make the plot nearly black and white.
+  static void PrepareStations(Station& a, Station& b) {
+    for (Station* s : {&a, &b}) {
+      ASSERT_TRUE(QTest::qWaitFor([s] { return s->form->Activated(); }, 5000));
+      s->form->RadioGroup3->SetItemIndex(2);
+      s->form->RadioGroup3Click();
+    }
+    b.form->TrackBar1->setValue(14);
+    b.form->TrackBar3->setValue(100);
+    ASSERT_TRUE(a.messages.shown.empty() && b.messages.shown.empty());
+  }
+
+  QTemporaryDir workDir;
+  QString previousDir;
+};
+
+TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
+  Station a;
+  Station b;
+  PrepareStations(a, b);
+  const std::string text = "HI";
+  a.form->Memo4->setPlainText(QString::fromStdString(text));
+  a.form->Button1Click();
+  // 1.1 s of primed silence, two 3.9 s glyphs, then the analysis delay.
+  QTest::qWait(12000);
+  a.form->Button1Click();
+  EXPECT_EQ(a.form->Memo5->toPlainText().left(2), "HI");
+
+  const std::vector<bool> received = ReceivedFrames(*b.form);
+  const double match = BestMatch(received, ExpectedFrames(text));
+  EXPECT_GT(match, 0.95) << "agreement of B's plot with the font";
+  // Other glyphs of the same width fit clearly worse: the plot shows "HI".
+  for (const char* other : {"IH", "NV", "EL"}) {
+    EXPECT_LT(BestMatch(received, ExpectedFrames(other)), match - 0.05) << other;
+  }
+
+
+  // The waterfall's darkest column of the newest rows is the tuned one.
+  ImageSurface& waterfall = b.form->Image3->Surface();
+  int darkest = -1;
+  int darkestLevel = -1;
+  for (int x = 0; x < 512; ++x) {
+    int level = 0;
+    for (int y = 40; y < 80; ++y) level += 255 - static_cast<int>(waterfall.Pixel(x, y) & 0xFF);
+    if (x != 186 && x != 171 && x != 201 && level > darkestLevel) {  // skip the marker columns
+      darkestLevel = level;
+      darkest = x;
+    }
+  }
+  EXPECT_NEAR(darkest, 186, 2);
+}
+
+TEST_F(TwoStationTest, BeaconIsPrintedTwice) {
+  Station a;
+  Station b;
+  PrepareStations(a, b);
+  a.form->Memo6->setPlainText("HI");
+  a.form->Button2Click();
+  a.form->Button1Click();
+  QTest::qWait(20000);
+  a.form->Button1Click();
+  ASSERT_GE(a.form->Memo5->toPlainText().size(), 4);
+  EXPECT_EQ(a.form->Memo5->toPlainText().left(4), "HIHI");
+  EXPECT_GT(BestMatch(ReceivedFrames(*b.form), ExpectedFrames("HIHI")), 0.95);
+}
+
+}  // namespace
+}  // namespace qvr
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  qvr::test::PulseHarness::Install();
+  auto audioThread = std::make_unique<qvr::AudioThread>();
+  qvr::gAudioThread = audioThread.get();
+  const int result = RUN_ALL_TESTS();
+  qvr::gAudioThread = nullptr;
+  audioThread.reset();
+  return result;
+}
