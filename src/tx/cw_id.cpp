@@ -35,6 +35,9 @@ void CwId::WriteTone(float duration, float frequency, const RampTableType& ramp)
   for (int32_t e = 1; e <= length; ++e) {
     // Every element restarts the phase, so all elements begin alike.
     float s = static_cast<float>(std::sin(turnsPerSecond * (static_cast<double>(e) / static_cast<double>(span))));
+    // An infinite or NaN frequency has no sine; send silence rather than an
+    // undefined sample.
+    if (std::isnan(s)) s = 0.0f;
     if (e <= 100) s = s * ramp[static_cast<std::size_t>(e - 1)];
     const int32_t k = length - e;
     if (k == 0) {
