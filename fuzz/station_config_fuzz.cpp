@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Any bytes as the configuration file: parsed from memory and read back from
+// a file, the two must agree, and every field must be a whole token.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "station/station_config.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A field is either untouched (the sentinel) or a non-empty run without separators.
+void CheckField(const std::string& field, const std::string& sentinel) {
+  if (field == sentinel) return;
+  if (field.empty()) std::abort();
+  for (char c : field) {
+    if (IsSeparator(c)) std::abort();
+  }
+}
+
+const std::filesystem::path& TempFile() {
+  static const std::filesystem::path path = [] {
+    char dir[] = "/tmp/qvr-fuzz-config.XXXXXX";
+    if (mkdtemp(dir) == nullptr) std::abort();
+    return std::filesystem::path(dir) / qvr::kConfigFileName;
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (int tokens : {2, 3}) {
+    qvr::StationSettings parsed{"<callsign>", "<port>"};
+    qvr::ParseStationTokens(text, tokens, parsed);
+    CheckField(parsed.callsign, "<callsign>");
+    CheckField(parsed.pttPort, "<port>");
+    if (parsed.callsign == "<callsign>" && parsed.pttPort != "<port>") std::abort();  // token 2 without token 1
+
+    if (tokens == 3) {
+      std::FILE* f = std::fopen(TempFile().c_str(), "wb");
+      if (f == nullptr) std::abort();
+      if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+      std::fclose(f);
+      qvr::StationSettings read{"<callsign>", "<port>"};
+      if (qvr::ReadStationConfig(TempFile(), tokens, read) != qvr::ConfigRead::Read) std::abort();
+      if (read.callsign != parsed.callsign || read.pttPort != parsed.pttPort) std::abort();
+      // A port name comes back to the set-up panel as an item or as none.
+      if (const auto item = qvr::ItemForPortName(read.pttPort); item && (*item < 0 || *item > 4)) std::abort();
+    }
+  }
+  return 0;
+}
