@@ -51,20 +51,35 @@ void HellDecoder::AppendRows(Picture& picture, const PixelSurface& surface, int 
 }
 
 void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
-  // The same steps, in the same order, as the window's receive tick.
+  // The window's receive tick, frame by frame, except that the waterfall
+  // row is painted once per slot: every spectrum line paints the same pixels,
+  // and so does every overload line, so only the last of each kind counts,
+  // in the order they came. The row ends up the same as after painting all
+  // 16 lines, at a sixteenth of the cost.
   waterfallPainter_.Scroll(waterfallRow_);
-  for (size_t offset = 0; offset + rawPerFrame_ <= kSlotSamples; offset += rawPerFrame_) {
+  int lastSpectrum = -1;
+  int lastOverload = -1;
+  int frame = 0;
+  for (size_t offset = 0; offset + rawPerFrame_ <= kSlotSamples; offset += rawPerFrame_, ++frame) {
     const auto outcome = analyser_.AnalyseFrame(settings_.speedMode, fftSize_, slot.subspan(offset, rawPerFrame_));
-    if (outcome == FrameOutcome::Spectrum) {
-      waterfallPainter_.PaintSpectrumLine(waterfallRow_, analyser_.BinMagnitude(), settings_.speedMode,
-                                          settings_.plotGain, settings_.tuneBin);
-    } else {
-      waterfallPainter_.PaintOverloadLine(waterfallRow_);
-    }
+    (outcome == FrameOutcome::Spectrum ? lastSpectrum : lastOverload) = frame;
     const int columnBefore = plot_.PlotColumn();
     plot_.PlotDot(plotSurface_, analyser_.BinMagnitude(), settings_.speedMode, settings_.tuneBin,
                   settings_.plotGain, settings_.plotThreshold);
     if (plot_.PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
+  }
+  // An overloaded frame leaves BinMagnitude as the last clean frame had it,
+  // so it still holds what the last spectrum line showed.
+  const auto paintSpectrum = [this] {
+    waterfallPainter_.PaintSpectrumLine(waterfallRow_, analyser_.BinMagnitude(), settings_.speedMode,
+                                        settings_.plotGain, settings_.tuneBin);
+  };
+  if (lastSpectrum > lastOverload) {
+    if (lastOverload >= 0) waterfallPainter_.PaintOverloadLine(waterfallRow_);
+    paintSpectrum();
+  } else if (lastOverload >= 0) {
+    if (lastSpectrum >= 0) paintSpectrum();
+    waterfallPainter_.PaintOverloadLine(waterfallRow_);
   }
   AppendRows(waterfall_, waterfallRow_, 0, 1);
   ++slots_;

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tool_test_files.h"
+
+namespace qvr {
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = test::ScratchDir(); }
+
+  // Runs the built program with `args` (already quoted as needed).
+  ToolRun Tool(const std::string& args) const {
+    const std::string command = std::string("'") + QVR_TOOL_PATH + "' " + args + " >'" + (dir / "out").string() +
+                                "' 2>'" + (dir / "err").string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+  }
+  std::string Path(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
+
+  std::filesystem::path dir;
+};
+
+// PNG width and height from the header.
+std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& path) {
+  const std::string bytes = Slurp(path);
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+  auto be32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(CliTest, EncodeThenDecodeWritesBothPictures) {
+  ToolRun r = Tool("encode --speed 12 --frequency 1000 --callsign PA3XYZ CQ CQ -o " + Path("a.wav"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ofstream(dir / "text.txt") << "CQ CQ\n";
+  r = Tool("encode --callsign=PA3XYZ --file " + Path("text.txt") + " -o " + Path("b.wav"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(dir / "a.wav"), Slurp(dir / "b.wav"));
+
+  r = Tool("decode --speed 12 --column 187 --sensitivity 30 --threshold 5 " + Path("a.wav") + " --waterfall " +
+           Path("w.png") + " --plot " + Path("p.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto samples = AudioReader((dir / "a.wav").string()).SourceFrames();
+  // One row per slot, the last one completed with silence.
+  EXPECT_EQ(PngSize(dir / "w.png"), std::make_pair(512u, static_cast<uint32_t>((samples + 4095) / 4096)));
+  EXPECT_EQ(PngSize(dir / "p.png"), std::make_pair(521u, 56u));
+}
+
+TEST_F(CliTest, HelpForEachCommand) {
+  for (const std::string command : {"encode", "decode"}) {
+    const ToolRun r = Tool(command + " --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: quillonvr-tool " + command), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Tool("--help").status, 0);
+}
+
+TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
+  test::WriteWav(dir / "good.wav", std::vector<int16_t>(20000, 100));
+  {
+    // The header still promises all 20000 samples.
+    const std::string whole = Slurp(dir / "good.wav");
+    std::ofstream(dir / "cut.wav", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  }
+  std::ofstream(dir / "notes.wav") << "this is not a sound file, only some text\n";
+  const std::string pictures = " --plot " + Path("p.png");
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"decode " + Path("cut.wav") + pictures, 1, "truncated"},
+      {"decode " + Path("notes.wav") + pictures, 1, "not a readable sound file"},
+      {"decode " + Path("missing.wav") + pictures, 1, "No such file"},
+      {"decode --speed 5 " + Path("good.wav") + pictures, 2, "--speed"},
+      {"decode --sensitivity 0 " + Path("good.wav") + pictures, 2, "--sensitivity"},
+      {"decode --column 512 --speed 12 " + Path("good.wav") + pictures, 2, "--column"},
+      {"decode --tune 1000 --column 3 " + Path("good.wav") + pictures, 2, "either --tune or --column"},
+      {"decode " + Path("good.wav"), 2, "nothing to write"},
+      {"decode --bogus " + Path("good.wav") + pictures, 2, "unknown option '--bogus'"},
+      {"encode --frequency 6000 HI -o " + Path("x.wav"), 2, "--frequency"},
+      {"encode --callsign ABCDEFGHIJKLM HI -o " + Path("x.wav"), 2, "--callsign"},
+      {"encode HI", 2, "no output file"},
+      {"encode HI -o", 2, "needs a value"},
+      {"frobnicate", 2, "unknown command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "p.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
+}
+
+}  // namespace
+}  // namespace qvr
