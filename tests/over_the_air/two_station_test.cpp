@@ -20,6 +20,7 @@
 #include "app/radio_group.h"
 #include "app/transceiver.h"
 #include "harness/pulse_harness.h"
+#include "over_the_air/shared_audio_thread.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
@@ -31,12 +32,9 @@
 namespace qvr {
 namespace {
 
-// One per process: Qt's sound engine stays on the thread that first used it.
-AudioThread* gAudioThread = nullptr;
-
 // A station: a window with the real sound devices and a fake serial line.
 struct Station {
-  Station() : soundIn(*gAudioThread), soundOut(*gAudioThread) {
+  Station() : soundIn(SharedAudioThread()), soundOut(SharedAudioThread()) {
     form = std::make_unique<TForm1>(WindowServices{messages, help, soundIn, soundOut, serial});
     form->show();
   }
@@ -195,16 +193,3 @@ TEST_F(TwoStationTest, BeaconIsPrintedTwice) {
 
 }  // namespace
 }  // namespace qvr
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  qvr::test::PulseHarness::Install();
-  auto audioThread = std::make_unique<qvr::AudioThread>();
-  qvr::gAudioThread = audioThread.get();
-  const int result = RUN_ALL_TESTS();
-  qvr::gAudioThread = nullptr;
-  audioThread.reset();
-  return result;
-}
