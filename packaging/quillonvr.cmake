@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the install rules:
-#   ./scripts/package.sh            (or: cmake --build <dir> --target package
+#   ./packaging/package.sh            (or: cmake --build <dir> --target package
 #                                    in a tree configured with prefix /usr)
 
 # dpkg reads the licence from here; the file states it in Debian's format.
@@ -13,7 +13,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   message(STATUS "Install prefix is ${CMAKE_INSTALL_PREFIX}: the package target "
-    "needs -DCMAKE_INSTALL_PREFIX=/usr (scripts/package.sh sets it)")
+    "needs -DCMAKE_INSTALL_PREFIX=/usr (packaging/package.sh sets it)")
 endif()
 
 set(QVR_PACKAGE_MAINTAINER "QuillonVR developers <maintainers@quillonvr.invalid>"

@@ -5,10 +5,11 @@
 # scratch root, checks its control data and file layout, and starts the
 # unpacked program with no display and no sound server.
 #
-# Usage: check_deb.sh BUILD_DIR INSTALL_PREFIX VERSION EXPECT_TOOL(0|1)
+# Usage: check_deb.sh BUILD_DIR INSTALL_PREFIX DATA_DIR_DEFINE VERSION EXPECT_TOOL(0|1)
+#   DATA_DIR_DEFINE: the program's QVR_DATA_DIR="<folder>" compile definition.
 set -u
 
-build=$1 prefix=$2 version=$3 expect_tool=$4
+build=$1 prefix=$2 data_dir_define=$3 version=$4 expect_tool=$5
 script_dir=$(cd "$(dirname "$0")" && pwd)
 . "$script_dir/layout_checks.sh"
 
@@ -86,7 +87,11 @@ echo "$listing" | awk '{ print $NF }' | grep -Ev '^\./(usr(/.*)?)?$' | grep . &&
 
 root="$scratch/root"
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x" >&2; exit 1; }
-check_layout "$root" /usr /usr/share/quillonvr "$expect_tool"
+# The program must search the folder the package puts the help pages in.
+data_dir=$(define_value "$data_dir_define")
+[ "$data_dir" = /usr/share/quillonvr ] ||
+  fail "the packaged program searches $data_dir for help pages, not /usr/share/quillonvr"
+check_layout "$root" /usr "$data_dir" "$expect_tool"
 
 program="$root/usr/bin/quillonvr"
 if ldd "$program" | grep -q 'not found'; then

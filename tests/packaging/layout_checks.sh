@@ -19,6 +19,12 @@ finish_checks() {
 
 source_data=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../data" && pwd)
 
+# The folder in a QVR_DATA_DIR="<folder>" compile definition.
+define_value() {  # define_value DEFINITION
+  local value=${1#QVR_DATA_DIR=}
+  echo "${value//\"/}"
+}
+
 # Value of KEY in the [Desktop Entry] group (first match; no localised keys).
 desktop_key() {  # desktop_key FILE KEY
   sed -n "s/^$2=//p" "$1" | head -n 1
@@ -31,7 +37,7 @@ is_elf_executable() {  # is_elf_executable FILE
 # check_layout ROOT PREFIX DATA_DIR EXPECT_TOOL
 #   ROOT: the scratch root the tree was installed or unpacked into;
 #   PREFIX: the install prefix inside it; DATA_DIR: the help page folder
-#   the program was built to search; EXPECT_TOOL: 1 when quillonvr-tool ships.
+#   the program was compiled to search (its QVR_DATA_DIR); EXPECT_TOOL: 1 when quillonvr-tool ships.
 check_layout() {
   local root=$1 prefix=$2 data_dir=$3 expect_tool=$4
   local usr="$root$prefix"
@@ -49,9 +55,6 @@ check_layout() {
       fail "help page $page not installed in $data_dir"
     fi
   done
-  if [ -f "$program" ] && ! grep -aqF "$data_dir" "$program"; then
-    fail "the program does not search $data_dir for its help pages"
-  fi
 
   # Launcher: Exec and Icon are bare names, found on the standard paths.
   local desktop="$usr/share/applications/quillonvr.desktop"
