@@ -6,8 +6,8 @@ Starts the program under Xvfb (no window manager) with a private PulseAudio
 server (tests/harness/pulse_harness.sh) in a temporary working directory that
 holds a KORVTONE.INI ("PERF NONE NONE"), and for each run:
 
-  * times the start: until the window is mapped, and until the screen first
-    shows anything but the black root (the first paint);
+  * times the start: until the screen first shows anything but the black
+    root where the window lies (the first paint);
   * receives a played, keyed 1000 Hz Hell signal at 3, 6 and 12 characters
     per minute (speed chosen by clicking the "Speed" radio buttons with
     xdotool), each for INTERVAL seconds after SETTLE seconds;
@@ -134,30 +134,57 @@ class Display:
         time.sleep(0.3)
 
 
-def wait_first_paint(display, proc, started, timeout=20.0):
-    """Seconds from start to the window being mapped and to the first
-    non-black screen (Xvfb runs with -br, a black root, and no window manager
-    draws frames, so anything else on the screen is the program's paint)."""
-    mapped = painted = None
+class RootPixels:
+    """Reads a strip of the root window straight from the X server through
+    libX11, cheaply enough to poll every few milliseconds without slowing the
+    program's start (an xwd grab of the whole screen takes tens of ms)."""
+
+    def __init__(self, display_name):
+        import ctypes
+        import ctypes.util
+        self.ct = ctypes
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.c_void_p
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x = x
+        self.dpy = x.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open the X display")
+        self.root = x.XDefaultRootWindow(self.dpy)
+
+    def any_lit(self, left, top, width, height):
+        ct = self.ct
+        ZPIXMAP, ALL_PLANES = 2, 0xFFFFFFFF
+        image = self.x.XGetImage(self.dpy, self.root, left, top, width, height, ALL_PLANES, ZPIXMAP)
+        if not image:
+            return False
+        # struct XImage: int width, height, xoffset, format; char *data; ...;
+        # int bytes_per_line at 44; funcs at 88: create_image, destroy_image.
+        data = ct.c_void_p.from_address(image + 16).value
+        bytes_per_line = ct.c_int.from_address(image + 44).value
+        raw = ct.string_at(data, bytes_per_line * height)
+        destroy = ct.CFUNCTYPE(ct.c_int, ct.c_void_p)(ct.c_void_p.from_address(image + 96).value)
+        destroy(image)
+        return raw.count(0) != len(raw)
+
+
+def wait_first_paint(pixels, proc, started, timeout=20.0):
+    """Seconds from the program's start until the screen first shows anything
+    but the black root where the window lies (Xvfb runs with -br and no
+    window manager draws frames, so the first lit pixel is the program's own
+    first paint). Polls every 5 ms a horizontal strip across the window."""
     deadline = started + timeout
     while time.monotonic() < deadline and proc.poll() is None:
         now = time.monotonic()
-        if mapped is None:
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE], env=display.env,
-                               capture_output=True, text=True)
-            if r.returncode == 0 and r.stdout.strip():
-                mapped = now - started
-        pixels, _ = display.screenshot()
-        if pixels.count(0) != len(pixels):
-            painted = time.monotonic() - started
-            # The screen shows something; the grab took time, so the paint
-            # happened between `now` and the end of the grab. Count its start.
-            painted = now - started
-            if mapped is None:
-                mapped = painted
-            break
-        time.sleep(0.01)
-    return mapped, painted
+        if pixels.any_lit(119, 110 + 200, 792, 1):
+            return now - started
+        time.sleep(0.005)
+    return None
 
 
 def client_origin(display):
@@ -210,7 +237,7 @@ class Player:
 
 # ---------------------------------------------------------------- one run
 
-def one_run(args, display, xpid, env, signals, run_number):
+def one_run(args, display, pixels, xpid, env, signals, run_number):
     work = tempfile.mkdtemp(prefix="qvr-perf-run.")
     with open(os.path.join(work, "KORVTONE.INI"), "w") as f:
         f.write("PERF NONE NONE\n")
@@ -222,8 +249,7 @@ def one_run(args, display, xpid, env, signals, run_number):
     proc = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(work, "stderr.log"), "w"))
     try:
-        mapped, painted = wait_first_paint(display, proc, started)
-        result["start_mapped_s"] = mapped
+        painted = wait_first_paint(pixels, proc, started)
         result["start_first_paint_s"] = painted
         if painted is None:
             raise RuntimeError("the window never appeared")
@@ -291,6 +317,10 @@ def main():
     p.add_argument("--quick", action="store_true", help="one run, 3 s settle, 10 s intervals")
     p.add_argument("--json", help="also write the runs and medians here")
     args = p.parse_args()
+    # Started in the background, a script inherits an ignored SIGINT; both
+    # signals must end it through the clean-up below.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     if args.quick:
         args.runs, args.settle, args.interval = 1, 3.0, 10.0
     args.build = os.path.abspath(args.build)
@@ -320,7 +350,8 @@ def main():
         display = Display(env)
         signals, from_tool = make_signals(args.build, scratch, args.settle * 4 + args.interval * 3 + 30)
         log(f"signal from {'quillonvr-tool encode' if from_tool else 'make_signal.py'}")
-        runs = [one_run(args, display, xvfb.pid, env, signals, i + 1) for i in range(args.runs)]
+        pixels = RootPixels(env["DISPLAY"])
+        runs = [one_run(args, display, pixels, xvfb.pid, env, signals, i + 1) for i in range(args.runs)]
     finally:
         subprocess.run([harness, "stop", pulse_dir], capture_output=True)
         xvfb.terminate()
@@ -328,7 +359,6 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     medians = {
-        "start_mapped_s": statistics.median(r["start_mapped_s"] for r in runs),
         "start_first_paint_s": statistics.median(r["start_first_paint_s"] for r in runs),
         "vmhwm_mb": statistics.median(r["vmhwm_mb"] for r in runs),
         "phases": {},
@@ -337,7 +367,6 @@ def main():
         medians["phases"][phase] = {k: statistics.median(r["phases"][phase][k] for r in runs)
                                     for k in runs[0]["phases"][phase]}
     print(f"medians of {len(runs)} run(s), {args.interval:g} s intervals after {args.settle:g} s settle")
-    print(f"  window mapped after  {medians['start_mapped_s']:.3f} s")
     print(f"  first paint after    {medians['start_first_paint_s']:.3f} s")
     print(f"  peak RSS (VmHWM)     {medians['vmhwm_mb']:.1f} MB")
     print(f"  {'phase':6} {'CPU %':>7} {'X CPU %':>8} {'ctxsw/s':>8} {'threads':>7}")
