@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2 xdg-utils desktop-file-utils appstream libxml2-utils
   # tests: a private sound server, a virtual X display, screenshots
   pulseaudio pulseaudio-utils xvfb xauth x11-apps imagemagick
+  # performance measurement: window clicks and typing, the measuring scripts
+  xdotool python3
   # the Debian package and its test: dependencies, icons, a window check
   dpkg-dev file librsvg2-bin x11-utils
   # offline tools
