@@ -44,6 +44,8 @@ int main(int argc, char* argv[]) {
   // The sound server shows the streams under this name in the desktop mixer.
   QApplication::setApplicationName("QuillonVR");
   QuillonApplication app(argc, argv);
+  // Lets the desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName("quillonvr");
   // A sans-serif face with the metrics the layout was drawn for (8 pt,
   // 11-pixel characters); any sans-serif face stands in where it is missing.
   QFont font("Liberation Sans");
