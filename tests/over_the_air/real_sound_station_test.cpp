@@ -3,10 +3,8 @@
 // records lands in the capture ring unchanged, a tone shows on the waterfall,
 // and what the station sends is exactly the modulator's samples.
 #include <QApplication>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,13 +18,9 @@
 #include "app/radio_group.h"
 #include "app/speed_tuning.h"
 #include "app/transceiver.h"
-#include "harness/pulse_harness.h"
-#include "over_the_air/shared_audio_thread.h"
-#include "platform/fake/fake_help_opener.h"
+#include "over_the_air/station_fixture.h"
 #include "platform/fake/fake_message_box.h"
-#include "platform/fake/fake_serial_line.h"
 #include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
 #include "rx/capture_handover.h"
 #include "tx/hell_modulator.h"
 #include "tx/tx_ring.h"
@@ -42,25 +36,7 @@ std::vector<int16_t> Tone(double frequency, size_t samples, double amplitude) {
   return tone;
 }
 
-class RealSoundStationTest : public test::PulseTest {
- protected:
-  void SetUp() override {
-    PulseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(workDir.isValid());
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
-    QFile config("KORVTONE.INI");
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("PA3XYZ NONE NONE");
-  }
-  void TearDown() override {
-    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
-  }
-
-  QTemporaryDir workDir;
-  QString previousDir;
-};
+using RealSoundStationTest = RealStationTest;
 
 TEST_F(RealSoundStationTest, RecordedAudioReachesTheCaptureRingUnchanged) {
   FakeMessageBox messages;
@@ -100,14 +76,9 @@ TEST_F(RealSoundStationTest, RecordedAudioReachesTheCaptureRingUnchanged) {
 }
 
 TEST_F(RealSoundStationTest, ATonePlayedInShowsAtItsColumnOnTheWaterfall) {
-  FakeMessageBox messages;
-  FakeHelpOpener help;
-  FakeSerialLine serial;
-  QtSoundInput soundIn(SharedAudioThread());
-  QtSoundOutput soundOut(SharedAudioThread());
-  TForm1 form(WindowServices{messages, help, soundIn, soundOut, serial});
-  form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Activated(); }, 5000));
+  Station station;
+  ASSERT_TRUE(station.activated);
+  TForm1& form = *station.form;
   const std::vector<int16_t> tone = Tone(1500.0, 6 * 11025, 8000.0);
   test::ChildProcess player = test::PlayIntoSink(tone);
   QTest::qWait(5000);
@@ -127,18 +98,13 @@ TEST_F(RealSoundStationTest, ATonePlayedInShowsAtItsColumnOnTheWaterfall) {
     }
   }
   EXPECT_NEAR(darkest, 594, 1);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(station.messages.shown.empty());
 }
 
 TEST_F(RealSoundStationTest, TransmittedAudioIsTheModulatorsSamples) {
-  FakeMessageBox messages;
-  FakeHelpOpener help;
-  FakeSerialLine serial;
-  QtSoundInput soundIn(SharedAudioThread());
-  QtSoundOutput soundOut(SharedAudioThread());
-  TForm1 form(WindowServices{messages, help, soundIn, soundOut, serial});
-  form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Activated(); }, 5000));
+  Station station;
+  ASSERT_TRUE(station.activated);
+  TForm1& form = *station.form;
   form.RadioGroup3->SetItemIndex(2);
   form.RadioGroup3Click();
 

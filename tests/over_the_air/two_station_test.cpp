@@ -2,11 +2,9 @@
 // Two stations in one process over a real sound server: A transmits, B's
 // Hell plot prints what A sent.
 #include <QApplication>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,34 +17,11 @@
 #include "app/image_view.h"
 #include "app/radio_group.h"
 #include "app/transceiver.h"
-#include "harness/pulse_harness.h"
-#include "over_the_air/shared_audio_thread.h"
-#include "platform/fake/fake_help_opener.h"
-#include "platform/fake/fake_message_box.h"
-#include "platform/fake/fake_serial_line.h"
-#include "platform/qt/audio_thread.h"
-#include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
+#include "over_the_air/station_fixture.h"
 #include "tx/glyph_table.h"
 
 namespace qvr {
 namespace {
-
-// A station: a window with the real sound devices and a fake serial line.
-struct Station {
-  Station() : soundIn(SharedAudioThread()), soundOut(SharedAudioThread()) {
-    form = std::make_unique<TForm1>(WindowServices{messages, help, soundIn, soundOut, serial});
-    form->show();
-  }
-  ~Station() { form.reset(); }
-
-  FakeMessageBox messages;
-  FakeHelpOpener help;
-  QtSoundInput soundIn;
-  QtSoundOutput soundOut;
-  FakeSerialLine serial;
-  std::unique_ptr<TForm1> form;
-};
 
 // The plot strip read back as the frame sequence it was painted from: the
 // upper copy's dot of every completed column, oldest column first, bottom
@@ -108,27 +83,13 @@ double BestMatch(const std::vector<bool>& received, const std::vector<bool>& exp
   return best;
 }
 
-class TwoStationTest : public test::PulseTest {
+class TwoStationTest : public RealStationTest {
  protected:
-  void SetUp() override {
-    PulseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(workDir.isValid());
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
-    QFile config("KORVTONE.INI");
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("PA3XYZ NONE NONE");
-  }
-  void TearDown() override {
-    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
-  }
-
   // Both stations at 12 characters per minute, tuned to 1000 Hz. The
   // receiver's sensitivity and threshold make the plot nearly black and white.
   static void PrepareStations(Station& a, Station& b) {
     for (Station* s : {&a, &b}) {
-      ASSERT_TRUE(QTest::qWaitFor([s] { return s->form->Activated(); }, 5000));
+      ASSERT_TRUE(s->activated);
       s->form->RadioGroup3->SetItemIndex(2);
       s->form->RadioGroup3Click();
     }
@@ -136,9 +97,6 @@ class TwoStationTest : public test::PulseTest {
     b.form->TrackBar3->setValue(100);
     ASSERT_TRUE(a.messages.shown.empty() && b.messages.shown.empty());
   }
-
-  QTemporaryDir workDir;
-  QString previousDir;
 };
 
 TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
