@@ -81,6 +81,10 @@ bool Playback::Timer2Timer(const ModulatorSettings& settings, SendBoxes& boxes) 
 void Playback::RefillPlayback(const ModulatorSettings& settings, SendBoxes& boxes) {
   const int c = currentOutBuffer_;
   auto& buffer = buffers_[c];
+  // Cleared before the buffer goes back to the device: a device that plays
+  // it before this refill ends reports it done again, and clearing the flag
+  // afterwards would lose that report and stall transmit for good.
+  outBufferDone_[c].store(false);
   if (tuneOn_.load()) {
     // The ring is left alone: its samples wait until the carrier stops.
     FillWithCarrier(buffer, settings.txPhaseStep);
@@ -92,7 +96,6 @@ void Playback::RefillPlayback(const ModulatorSettings& settings, SendBoxes& boxe
 
   if (ring_.Queued() <= kFeedThreshold) FeedStep(settings, boxes);
 
-  outBufferDone_[c].store(false);
   currentOutBuffer_ = 1 - c;
 }
 
