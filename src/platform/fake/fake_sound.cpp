@@ -141,6 +141,7 @@ std::vector<int> FakeSoundOutput::TakeAllHeld() {
 }
 
 void FakeSoundOutput::Reset() {
+  std::lock_guard notify(notifying_);
   std::vector<int> returned;
   SoundBufferListener* listener = nullptr;
   {
@@ -154,6 +155,7 @@ void FakeSoundOutput::Reset() {
 }
 
 void FakeSoundOutput::Close() {
+  std::lock_guard notify(notifying_);
   if (!IsOpen()) return;
   Reset();
   std::lock_guard lock(mutex_);
@@ -168,6 +170,7 @@ bool FakeSoundOutput::IsOpen() const {
 }
 
 bool FakeSoundOutput::Finish() {
+  std::lock_guard notify(notifying_);
   int number = -1;
   SoundBufferListener* listener = nullptr;
   {
@@ -184,6 +187,7 @@ bool FakeSoundOutput::Finish() {
 }
 
 void FakeSoundOutput::LoseDevice() {
+  std::lock_guard notify(notifying_);
   std::vector<int> returned;
   SoundBufferListener* listener = nullptr;
   {

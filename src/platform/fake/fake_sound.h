@@ -88,6 +88,10 @@ class FakeSoundOutput final : public SoundOutput {
   std::vector<int> TakeAllHeld();
 
   mutable std::mutex mutex_;
+  // Held while a notification runs, so Reset() and Close() return only after
+  // a Finish() on another thread has delivered its BufferDone, and no
+  // notification of a closed device arrives afterwards (the contract).
+  std::recursive_mutex notifying_;
   SoundBufferListener* listener_ = nullptr;
   bool open_ = false;
   std::deque<Held> held_;
