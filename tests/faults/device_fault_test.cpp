@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window with the real Qt sound input and output (one audio thread, as in
+// the program) while the sound server takes its devices away: a killed
+// stream, an unloaded sink, a stopped server. The serial line and the message
+// boxes are fakes, so the test sees the PTT lines and no box blocks.
+//
+// The case that unloads the sink loads it again; the one that stops the
+// server comes last (ctest runs every case in a process of its own anyway).
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/form1.h"
+#include "app/transceiver.h"
+#include "faults/fault_audio_thread.h"
+#include "harness/pulse_harness.h"
+#include "platform/fake/fake_help_opener.h"
+#include "platform/fake/fake_message_box.h"
+#include "platform/fake/fake_serial_line.h"
+#include "platform/qt/qt_sound_input.h"
+#include "platform/qt/qt_sound_output.h"
+
+namespace qvr {
+namespace {
+
+constexpr const char* kApp = "QuillonVR";
+
+class DeviceFaultTest : public test::PulseTest {
+ protected:
+  void SetUp() override {
+    PulseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(workDir.isValid());
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+    std::ofstream("KORVTONE.INI") << "PA3XYZ COM1 COM1";
+    soundIn = std::make_unique<QtSoundInput>(FaultAudioThread());
+    soundOut = std::make_unique<QtSoundOutput>(FaultAudioThread());
+  }
+  void TearDown() override {
+    form.reset();
+    soundIn.reset();
+    soundOut.reset();
+    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+  }
+
+  TForm1& Start() {
+    form = std::make_unique<TForm1>(WindowServices{messages, help, *soundIn, *soundOut, serial});
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 3000));
+    return *form;
+  }
+
+  // Waits until the capture ring has taken `more` buffers beyond now.
+  bool ReceivesBuffers(uint32_t more, int timeoutMs) {
+    const uint32_t start = form->Core().capture.CaptureWriteCount();
+    return QTest::qWaitFor([&] { return form->Core().capture.CaptureWriteCount() - start >= more; }, timeoutMs);
+  }
+  bool StreamAppears(const char* kind) {
+    return QTest::qWaitFor([&] { return test::StreamIndices(kind, kApp).size() == 1; }, 3000);
+  }
+  size_t Count(const std::string& text) const {
+    size_t n = 0;
+    for (const auto& box : messages.shown) {
+      if (box.text == text) {
+        EXPECT_EQ(box.caption, "KORVA QuillonVR Program");
+        ++n;
+      }
+    }
+    return n;
+  }
+  bool BoxShown(const std::string& text, int timeoutMs) {
+    return QTest::qWaitFor([&] { return Count(text) > 0; }, timeoutMs);
+  }
+
+  // Transmits, checks that the transmitter is keyed and playing, then
+  // records what the PTT lines do while the output's warning is shown.
+  void TransmitAndWatchTheLines() {
+    form->Button1Click();
+    ASSERT_EQ(form->Button1->text(), "Tx OFF");
+    ASSERT_TRUE(serial.keyed);
+    ASSERT_TRUE(StreamAppears("sink-inputs"));
+    messages.whileShown = [this] { keyedWhileShown = serial.keyed; };
+  }
+  // The window is back in receive as "Tx OFF" leaves it.
+  void ExpectReturnedToReceive() {
+    EXPECT_EQ(form->Button1->text(), "Tx ON");
+    EXPECT_FALSE(form->Core().playback.Transmitting());
+    EXPECT_FALSE(soundOut->IsOpen());
+    EXPECT_FALSE(serial.keyed);
+    EXPECT_FALSE(keyedWhileShown) << "the transmitter was still keyed while the box was shown";
+    EXPECT_EQ(serial.calls.back(), "lines off");
+  }
+
+  QTemporaryDir workDir;
+  QString previousDir;
+  FakeMessageBox messages;
+  FakeHelpOpener help;
+  FakeSerialLine serial;
+  std::unique_ptr<QtSoundInput> soundIn;
+  std::unique_ptr<QtSoundOutput> soundOut;
+  std::unique_ptr<TForm1> form;
+  bool keyedWhileShown = true;
+};
+
+TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainAfterTransmitAndBack) {
+  Start();
+  ASSERT_TRUE(messages.shown.empty());
+  ASSERT_TRUE(ReceivesBuffers(2, 4000)) << "capture never delivered";
+  ASSERT_TRUE(StreamAppears("source-outputs"));
+  ASSERT_TRUE(test::KillStream("source-outputs", test::StreamIndices("source-outputs", kApp)[0]));
+
+  ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
+  EXPECT_FALSE(ReceivesBuffers(1, 1500)) << "a lost input still delivered";
+  EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
+  EXPECT_EQ(form->Button1->text(), "Tx ON") << "a lost input does not switch anything";
+
+  form->Button1Click();
+  form->Button1Click();
+  EXPECT_TRUE(ReceivesBuffers(2, 4000)) << "receiving did not resume after Tx ON, Tx OFF";
+  EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(DeviceFaultTest, KilledOutputReturnsToReceiveWithPttReleasedThenWarnsOnce) {
+  Start();
+  TransmitAndWatchTheLines();
+  ASSERT_TRUE(test::KillStream("sink-inputs", test::StreamIndices("sink-inputs", kApp)[0]));
+
+  ASSERT_TRUE(BoxShown("Audio Output Device Lost", 4000));
+  ExpectReturnedToReceive();
+  EXPECT_TRUE(ReceivesBuffers(2, 4000)) << "capture did not reopen";
+  QTest::qWait(500);
+  EXPECT_EQ(Count("Audio Output Device Lost"), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
+
+  // The next transmit period plays again.
+  form->Button1Click();
+  EXPECT_TRUE(serial.keyed);
+  EXPECT_TRUE(StreamAppears("sink-inputs"));
+  form->Button1Click();
+  EXPECT_FALSE(serial.keyed);
+}
+
+TEST_F(DeviceFaultTest, LateCallbacksAfterRepeatedSwitchesTouchNothingReleased) {
+  // Switching fast while buffers are in flight: notifications for buffers of
+  // a closed device may still be on their way (AddressSanitizer watches).
+  Start();
+  for (int i = 0; i < 6; ++i) {
+    form->Button1Click();
+    QTest::qWait(40 + 30 * i);
+    form->Button1Click();
+    QTest::qWait(40);
+  }
+  EXPECT_TRUE(ReceivesBuffers(2, 4000));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_FALSE(serial.keyed);
+}
+
+TEST_F(DeviceFaultTest, UnloadedSinkWhileTransmittingReturnsToReceiveWithoutHanging) {
+  Start();
+  TransmitAndWatchTheLines();
+  ASSERT_TRUE(test::Pactl({"unload-module", "module-null-sink"}));
+
+  ASSERT_TRUE(BoxShown("Audio Output Device Lost", 5000));
+  ExpectReturnedToReceive();
+  QTest::qWait(500);
+  EXPECT_EQ(Count("Audio Output Device Lost"), 1u);
+  // The window still answers: another switch neither hangs nor keys for long.
+  form->Button1Click();
+  form->Button1Click();
+  EXPECT_EQ(form->Button1->text(), "Tx ON");
+  EXPECT_FALSE(serial.keyed);
+
+  // The server's devices as they were, for a case that follows in this process.
+  const std::string rate = "rate=" + std::to_string(test::kHarnessRate);
+  EXPECT_TRUE(test::Pactl({"load-module", "module-null-sink", std::string("sink_name=") + test::kHarnessSink, rate,
+                           "channels=1", "format=s16le", "norewinds=1"}));
+  EXPECT_TRUE(test::Pactl({"load-module", "module-remap-source", std::string("source_name=") + test::kHarnessSource,
+                           std::string("master=") + test::kHarnessSink + ".monitor", rate, "channels=1",
+                           "format=s16le"}));
+  EXPECT_TRUE(test::Pactl({"set-default-sink", test::kHarnessSink}));
+  EXPECT_TRUE(test::Pactl({"set-default-source", test::kHarnessSource}));
+}
+
+TEST_F(DeviceFaultTest, ServerStoppedWhileTransmittingReturnsToReceiveWithoutHanging) {
+  Start();
+  TransmitAndWatchTheLines();
+  std::string pid;
+  std::ifstream(test::PulseHarness::Get()->Dir() + "/pulse.pid") >> pid;
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+
+  ASSERT_TRUE(BoxShown("Audio Output Device Lost", 5000));
+  ExpectReturnedToReceive();
+  QTest::qWait(500);
+  EXPECT_EQ(Count("Audio Output Device Lost"), 1u);
+  // Without a server the input cannot open again: reported as at start-up.
+  form->Button1Click();
+  EXPECT_FALSE(serial.keyed && soundOut->IsOpen());
+  form->Button1Click();
+  EXPECT_EQ(form->Button1->text(), "Tx ON");
+  EXPECT_FALSE(serial.keyed);
+}
+
+}  // namespace
+}  // namespace qvr
