@@ -2,11 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the dependencies, builds QuillonVR with warnings as errors and runs
 # every test: the core, the window (offscreen), the real sound server tests
-# (a private PulseAudio the tests start themselves), and the core's
-# thread-hand-over tests again under ThreadSanitizer.
+# (a private PulseAudio the tests start themselves); then the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the core's
+# thread-hand-over tests under ThreadSanitizer, and each libFuzzer target for
+# a bounded time from its seed corpus.
+#
+# QVR_FUZZ_SECONDS (default 40) sets each fuzz target's run time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
+fuzz_seconds="${QVR_FUZZ_SECONDS:-40}"
 "$root/scripts/install-deps.sh"
 
 stage_times=()
@@ -26,20 +31,72 @@ run_main() {
   export QT_QPA_PLATFORM=offscreen
   ctest --test-dir "$root/build-test" --output-on-failure -j"$jobs" --timeout 300
 }
+
+# AddressSanitizer + UndefinedBehaviorSanitizer over every test program. Any
+# UB report ends the program (no recovery). Leak reports are suppressed only
+# for allocations made inside the system's Qt, PulseAudio and fontconfig
+# libraries (tests/sanitizers/lsan.supp). The settings also apply while
+# building, since test discovery runs the test programs.
+sanitizer_env() {
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+  export QT_QPA_PLATFORM=offscreen
+}
+build_asan() {
+  sanitizer_env
+  # Benchmarks stay out: they test speed, which a sanitizer build does not have.
+  cmake -S "$root" -B "$root/build-ci-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
+    -DQVR_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fno-sanitize-recover=undefined \
+    -DQVR_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$root/build-ci-asan" -j"$jobs"
+}
+run_asan() {
+  sanitizer_env
+  # The packaging checks test files and the package, not code.
+  ctest --test-dir "$root/build-ci-asan" --output-on-failure -j"$jobs" --timeout 600 \
+    --label-exclude 'packaging'
+}
+
 build_tsan() {
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
     -DQVR_SANITIZE=thread -DQVR_BUILD_GUI=OFF -DQVR_BUILD_BENCH=OFF >/dev/null
   cmake --build "$root/build-tsan" -j"$jobs" --target core_tests
 }
 run_tsan() {
+  # Every test of the capture hand-over and of playback, whose flags the
+  # sound thread sets while the window thread refills.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "$root/build-tsan/tests/core_tests" --gtest_filter='Capture*:Playback*'
 }
 
+build_fuzz() {
+  CXX=clang++ cmake -S "$root/fuzz" -B "$root/build-ci-fuzz" >/dev/null
+  cmake --build "$root/build-ci-fuzz" -j"$jobs"
+}
+run_fuzz() {
+  # New inputs go to a scratch folder; the seed corpus in fuzz/corpus stays
+  # as committed. A crash leaves its input in build-ci-fuzz/artifacts.
+  local target
+  mkdir -p "$root/build-ci-fuzz/artifacts"
+  for target in station_config text_feed cw_id wav_decoder; do
+    mkdir -p "$root/build-ci-fuzz/found/$target"
+    echo "--- fuzz_$target (${fuzz_seconds} s)"
+    "$root/build-ci-fuzz/fuzz_$target" "$root/build-ci-fuzz/found/$target" "$root/fuzz/corpus/$target" \
+      -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+      -artifact_prefix="$root/build-ci-fuzz/artifacts/$target-" 2>&1 | grep -v '^#[0-9]'
+  done
+}
+
 stage "build" build_main
 stage "tests" run_main
+stage "asan+ubsan build" build_asan
+stage "asan+ubsan tests" run_asan
 stage "threadsanitizer build" build_tsan
 stage "threadsanitizer tests" run_tsan
+stage "fuzz build" build_fuzz
+stage "fuzz runs" run_fuzz
 
 echo "=== stage times"
 printf '%s\n' "${stage_times[@]}"
+echo "total: $SECONDS s"
