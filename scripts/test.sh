@@ -53,7 +53,10 @@ build_asan() {
 }
 run_asan() {
   sanitizer_env
-  # The packaging checks test files and the package, not code.
+  # The packaging checks test files and the package, not code. posix_tests
+  # stays in: its signal-guard case preloads an ioctl shim into a helper
+  # program, which puts the shim ahead of ASan's runtime in the library list;
+  # the test starts that helper with verify_asan_link_order=0, which allows it.
   ctest --test-dir "$root/build-ci-asan" --output-on-failure -j"$jobs" --timeout 600 \
     --label-exclude 'packaging'
 }
