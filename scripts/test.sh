@@ -14,13 +14,17 @@ jobs="$(nproc)"
 fuzz_seconds="${QVR_FUZZ_SECONDS:-40}"
 "$root/scripts/install-deps.sh"
 
+# Every stage runs even when an earlier one failed, so that one run reports
+# every failure and every stage's time; the script fails at the end.
 stage_times=()
+failed=()
 stage() {  # stage NAME COMMAND...
   local name="$1"; shift
-  local start=$SECONDS
+  local start=$SECONDS status=0
   echo "=== $name"
-  "$@"
-  stage_times+=("$name: $((SECONDS - start)) s")
+  ( set -e; "$@" ) || status=$?
+  stage_times+=("$name: $((SECONDS - start)) s$([ $status -eq 0 ] || echo "  FAILED ($status)")")
+  [ $status -eq 0 ] || failed+=("$name")
 }
 
 build_main() {
@@ -103,3 +107,7 @@ stage "fuzz runs" run_fuzz
 echo "=== stage times"
 printf '%s\n' "${stage_times[@]}"
 echo "total: $SECONDS s"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
