@@ -15,21 +15,23 @@ fuzz_seconds="${QVR_FUZZ_SECONDS:-40}"
 "$root/scripts/install-deps.sh"
 
 # Every stage runs even when an earlier one failed, so that one run reports
-# every failure and every stage's time; the script fails at the end.
+# every failure and every stage's time; the script fails at the end. Inside
+# a stage `set -e` does not hold (the stage's status is tested), so each
+# stage chains its steps with && and returns the status of the whole.
 stage_times=()
 failed=()
 stage() {  # stage NAME COMMAND...
   local name="$1"; shift
   local start=$SECONDS status=0
   echo "=== $name"
-  ( set -e; "$@" ) || status=$?
+  ( "$@" ) || status=$?  # a subshell: a stage's exports stay its own
   stage_times+=("$name: $((SECONDS - start)) s$([ $status -eq 0 ] || echo "  FAILED ($status)")")
   [ $status -eq 0 ] || failed+=("$name")
 }
 
 build_main() {
-  cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON >/dev/null
-  cmake --build "$root/build-test" -j"$jobs"
+  cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON >/dev/null &&
+    cmake --build "$root/build-test" -j"$jobs"
 }
 run_main() {
   export QT_QPA_PLATFORM=offscreen
@@ -52,8 +54,8 @@ build_asan() {
   # Benchmarks stay out: they test speed, which a sanitizer build does not have.
   cmake -S "$root" -B "$root/build-ci-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
     -DQVR_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fno-sanitize-recover=undefined \
-    -DQVR_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$root/build-ci-asan" -j"$jobs"
+    -DQVR_BUILD_BENCH=OFF >/dev/null &&
+    cmake --build "$root/build-ci-asan" -j"$jobs"
 }
 run_asan() {
   sanitizer_env
@@ -67,8 +69,8 @@ run_asan() {
 
 build_tsan() {
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
-    -DQVR_SANITIZE=thread -DQVR_BUILD_GUI=OFF -DQVR_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$root/build-tsan" -j"$jobs" --target core_tests
+    -DQVR_SANITIZE=thread -DQVR_BUILD_GUI=OFF -DQVR_BUILD_BENCH=OFF >/dev/null &&
+    cmake --build "$root/build-tsan" -j"$jobs" --target core_tests
 }
 run_tsan() {
   # Every test of the capture hand-over and of playback, whose flags the
@@ -78,21 +80,22 @@ run_tsan() {
 }
 
 build_fuzz() {
-  CXX=clang++ cmake -S "$root/fuzz" -B "$root/build-ci-fuzz" >/dev/null
-  cmake --build "$root/build-ci-fuzz" -j"$jobs"
+  CXX=clang++ cmake -S "$root/fuzz" -B "$root/build-ci-fuzz" >/dev/null &&
+    cmake --build "$root/build-ci-fuzz" -j"$jobs"
 }
 run_fuzz() {
   # New inputs go to a scratch folder; the seed corpus in fuzz/corpus stays
   # as committed. A crash leaves its input in build-ci-fuzz/artifacts.
-  local target
+  local target status=0
   mkdir -p "$root/build-ci-fuzz/artifacts"
   for target in station_config text_feed cw_id wav_decoder; do
     mkdir -p "$root/build-ci-fuzz/found/$target"
     echo "--- fuzz_$target (${fuzz_seconds} s)"
     "$root/build-ci-fuzz/fuzz_$target" "$root/build-ci-fuzz/found/$target" "$root/fuzz/corpus/$target" \
       -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
-      -artifact_prefix="$root/build-ci-fuzz/artifacts/$target-" 2>&1 | grep -v '^#[0-9]'
+      -artifact_prefix="$root/build-ci-fuzz/artifacts/$target-" 2>&1 | grep -v '^#[0-9]' || status=1
   done
+  return $status
 }
 
 stage "build" build_main
