@@ -206,7 +206,11 @@ def make_signals(build, workdir, seconds):
     for _, cpm in SPEEDS:
         path = os.path.join(workdir, f"hell{cpm}.wav")
         if os.access(tool, os.X_OK):
-            text = "CQ CQ DE PERF PERF " * 40
+            # Enough characters for `seconds` (a character lasts 60 / cpm s
+            # nominally; narrow glyphs are shorter, hence the margin); the
+            # player loops the file anyway.
+            words = "CQ CQ DE PERF PERF "
+            text = words * (1 + int(seconds * cpm / 60 * 1.5) // len(words))
             subprocess.run([tool, "encode", "--speed", str(cpm), "--frequency", "1000", text, "-o", path],
                            check=True)
         else:
