@@ -18,6 +18,7 @@
 #include "app/transceiver.h"
 #include "platform/help_opener.h"
 #include "platform/message_box.h"
+#include "platform/qt/event_fd_wakeup.h"
 
 namespace qvr {
 
@@ -28,6 +29,8 @@ TForm1::TForm1(WindowServices services, QWidget* parent) : QMainWindow(parent), 
   SetTabOrder();
   core_ = new Transceiver(services_.messages, services_.soundIn, services_.soundOut, services_.serial,
                           Image3->Surface(), Image2->Surface());
+  drainWakeup_ = new EventFdWakeup(this);
+  core_->capture.SetWakeup(drainWakeup_);
   WireEvents();
 }
 
@@ -54,6 +57,11 @@ void TForm1::WireEvents() {
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
   connect(Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
+  connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
+    if (!drainSleeping_) return;
+    drainSleeping_ = false;
+    Timer3->start();
+  });
 }
 
 // The activation sequence runs once, at the window's first activation. Where

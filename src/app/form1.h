@@ -28,6 +28,7 @@ class SerialLine;
 class SoundInput;
 class SoundOutput;
 class Transceiver;
+class EventFdWakeup;
 
 // The platform services the window uses; tests pass fakes.
 struct WindowServices {
@@ -69,6 +70,11 @@ class TForm1 final : public QMainWindow {
   QTimer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr;
 
   Transceiver& Core() { return *core_; }
+  // Whether the capture drain (Timer3) and the refill poll (Timer2) are on.
+  // Each sleeps while it can have nothing to do, instead of waking the window
+  // every 2 or 10 ms; it counts as on while it sleeps.
+  bool DrainEnabled() const;
+  bool RefillPollEnabled() const;
   bool Activated() const { return activated_; }
 
   // Event handlers.
@@ -121,6 +127,9 @@ class TForm1 final : public QMainWindow {
 
   WindowServices services_;
   Transceiver* core_ = nullptr;
+  EventFdWakeup* drainWakeup_ = nullptr;
+  bool drainSleeping_ = false;
+  bool refillPollSleeping_ = false;
   bool activated_ = false;
 };
 

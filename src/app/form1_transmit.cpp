@@ -12,6 +12,7 @@
 #include "app/send_box_feed.h"
 #include "app/transceiver.h"
 #include "platform/message_box.h"
+#include "platform/qt/event_fd_wakeup.h"
 
 #include <QAction>
 
@@ -30,8 +31,15 @@ void TForm1::Timer3Timer() {
   if (core_->capture.TakeDeviceLost()) {
     services_.messages.Show(kProgramCaption, "Audio Input Device Lost", MessageIcon::Warning);
   }
-  // The drain restarts its interval after each buffer it moves.
-  if (core_->capture.Timer3Timer()) Timer3->start();
+  // The drain restarts its interval after each buffer it moves. With nothing
+  // queued it sleeps until the sound card hands a buffer over: the 2 ms
+  // polling alone would cost more than all the receive work.
+  if (core_->capture.Timer3Timer()) {
+    Timer3->start();
+  } else if (drainWakeup_->Usable()) {
+    Timer3->stop();
+    drainSleeping_ = true;
+  }
 }
 
 void TForm1::Timer2Timer() {
@@ -42,12 +50,22 @@ void TForm1::Timer2Timer() {
     return;
   }
   Playback& playback = core_->playback;
+  if (!playback.Transmitting() && !playback.IsOpen()) {
+    // Receive: no buffer can be marked done until transmit starts the poll.
+    Timer2->stop();
+    refillPollSleeping_ = true;
+    return;
+  }
   if (!playback.OutBufferDone(playback.CurrentOutBuffer())) return;
   Timer2->stop();
   SendBoxFeed feed(*Memo4, *Memo5, *Memo6);
   playback.Timer2Timer(core_->Modulation(), feed);
   Timer2->start();
 }
+
+bool TForm1::DrainEnabled() const { return Timer3->isActive() || drainSleeping_; }
+
+bool TForm1::RefillPollEnabled() const { return Timer2->isActive() || refillPollSleeping_; }
 
 void TForm1::Timer4Timer() {
   Button3->setEnabled(true);
@@ -70,8 +88,10 @@ void TForm1::StartTransmit() {
   Transceiver& c = *core_;
   c.playback.SetTransmitting(true);
   FocusSendBox();
+  refillPollSleeping_ = false;
   Timer2->start();
   Timer1->stop();
+  drainSleeping_ = false;
   Timer3->stop();
   Button3->setEnabled(true);
   Button9->setEnabled(true);
@@ -90,6 +110,7 @@ void TForm1::StopTransmit() {
   c.playback.SetTransmitting(false);
   FocusSendBox();
   c.playback.ClosePlayback();
+  refillPollSleeping_ = false;
   Timer2->stop();
   Button3->setEnabled(false);
   Button9->setEnabled(false);

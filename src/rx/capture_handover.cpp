@@ -88,20 +88,26 @@ void CaptureHandover::QueueCaptureBuffers() {
 void CaptureHandover::BufferDone(int bufferNumber) {
   if (bufferNumber < 0 || bufferNumber >= kBufferCount) return;
   const auto b = static_cast<size_t>(bufferNumber);
-  std::lock_guard lock(mutex_);
-  if (owner_[b] != Owner::Device) return;  // not given out: a duplicate notice
-  if (handedInEpoch_[b] != epoch_ || queueCount_ >= kQueuePlaces) {
-    // Audio from before the last emptying (or no room): not new audio. The
-    // buffer is ours again and Timer3Timer gives it back to the device.
-    owner_[b] = Owner::Program;
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    if (owner_[b] != Owner::Device) return;  // not given out: a duplicate notice
+    if (handedInEpoch_[b] != epoch_ || queueCount_ >= kQueuePlaces) {
+      // Audio from before the last emptying (or no room): not new audio. The
+      // buffer is ours again and Timer3Timer gives it back to the device.
+      owner_[b] = Owner::Program;
+    } else {
+      newAudio_.store(true, std::memory_order_release);
+      owner_[b] = Owner::Queued;
+      AppendLocked(bufferNumber);
+    }
   }
-  newAudio_.store(true, std::memory_order_release);
-  owner_[b] = Owner::Queued;
-  AppendLocked(bufferNumber);
+  if (wakeup_ != nullptr) wakeup_->Wake();
 }
 
-void CaptureHandover::DeviceLost() { deviceLost_.store(true, std::memory_order_release); }
+void CaptureHandover::DeviceLost() {
+  deviceLost_.store(true, std::memory_order_release);
+  if (wakeup_ != nullptr) wakeup_->Wake();
+}
 
 bool CaptureHandover::TakeDeviceLost() {
   if (!deviceLost_.exchange(false, std::memory_order_acq_rel)) return false;

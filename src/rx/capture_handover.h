@@ -9,6 +9,7 @@
 
 #include "platform/message_box.h"
 #include "platform/sound_device.h"
+#include "rx/capture_wakeup.h"
 
 namespace qvr {
 
@@ -65,6 +66,10 @@ class CaptureHandover final : public SoundBufferListener {
   // The return to receive: empties the queue, keeps the ring counts.
   void EmptyQueue();
 
+  // Who to tell, from the sound system's thread, that Timer3Timer has work.
+  // Set before capture first opens; optional.
+  void SetWakeup(CaptureWakeup* wakeup) { wakeup_ = wakeup; }
+
   // True once after a device loss; the loss has then closed capture, so the
   // next OpenCapture tries again.
   bool TakeDeviceLost();
@@ -80,6 +85,8 @@ class CaptureHandover final : public SoundBufferListener {
   int QueuedCount() const;
 
  private:
+  CaptureWakeup* wakeup_ = nullptr;
+
   enum class Owner : uint8_t { Program, Device, Queued };
 
   void StartNewEpochLocked();

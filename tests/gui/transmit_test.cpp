@@ -28,7 +28,7 @@ class TransmitTest : public WindowTest {
     EXPECT_EQ(f.Button1->text(), "Tx ON");
     EXPECT_FALSE(f.Panel3->isVisible());
     EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_TRUE(f.Timer3->isActive());
+    EXPECT_TRUE(f.DrainEnabled());
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Button9->isEnabled());
     EXPECT_TRUE(f.SetUp1->isEnabled());
@@ -47,9 +47,9 @@ TEST_F(TransmitTest, SwitchesEveryControlBothWays) {
   f.Button1Click();
   EXPECT_EQ(f.Button1->text(), "Tx OFF");
   EXPECT_TRUE(f.Panel3->isVisible());
-  EXPECT_TRUE(f.Timer2->isActive());
+  EXPECT_TRUE(f.RefillPollEnabled());
   EXPECT_FALSE(f.Timer1->isActive());
-  EXPECT_FALSE(f.Timer3->isActive());
+  EXPECT_FALSE(f.DrainEnabled());
   EXPECT_TRUE(f.Button3->isEnabled());
   EXPECT_TRUE(f.Button9->isEnabled());
   EXPECT_FALSE(f.SetUp1->isEnabled());
@@ -63,7 +63,7 @@ TEST_F(TransmitTest, SwitchesEveryControlBothWays) {
 
   f.Button1Click();
   ExpectReceiveState(f);
-  EXPECT_FALSE(f.Timer2->isActive());
+  EXPECT_FALSE(f.RefillPollEnabled());
   EXPECT_EQ(serial.calls, (std::vector<std::string>{"lines on", "lines off"}));
   EXPECT_EQ(f.focusWidget(), f.Memo4);
 }

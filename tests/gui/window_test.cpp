@@ -70,7 +70,7 @@ TEST_F(WindowTest, StartsInReceiveWithTheDesignedControls) {
   EXPECT_EQ(f.Timer1->interval(), 100);
   EXPECT_EQ(f.Timer2->interval(), 10);
   EXPECT_EQ(f.Timer3->interval(), 2);
-  EXPECT_TRUE(f.Timer1->isActive() && f.Timer2->isActive() && f.Timer3->isActive());
+  EXPECT_TRUE(f.Timer1->isActive() && f.RefillPollEnabled() && f.DrainEnabled());
   EXPECT_FALSE(f.Timer4->isActive());
 
   // Tuning defaults and a running receiver.
@@ -134,6 +134,18 @@ TEST_F(WindowTest, ReadoutFollowsThePointerAndAClickTunes) {
   f.RadioGroup3Click();
   ReleaseMouse(f.Image3, QPoint(-10, 40));  // released beyond the edge
   EXPECT_NEAR(f.Core().tuneFrequency, -53.833f, 0.0005);
+}
+
+TEST_F(WindowTest, IdleDrainSleepsAndWakesForTheNextBuffer) {
+  TForm1& f = Start();
+  // With nothing recorded the drain stops polling, but counts as on.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Timer3->isActive(); }, 1000));
+  EXPECT_TRUE(f.DrainEnabled());
+  const std::vector<int16_t> samples(4096, 100);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(soundIn.Deliver(samples));
+  // A buffer handed over from the sound card's side wakes it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().capture.CaptureWriteCount() == 3; }, 1000));
+  EXPECT_EQ(soundIn.QueuedNumbers().size(), 8u);  // every buffer back with the device
 }
 
 TEST_F(WindowTest, TrackBarsShowTheirPositions) {
