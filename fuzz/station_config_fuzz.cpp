@@ -16,9 +16,13 @@ namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// A field is either untouched (the sentinel) or a non-empty run without separators.
-void CheckField(const std::string& field, const std::string& sentinel) {
-  if (field == sentinel) return;
+// What a field holds before reading: no token can equal it, since a token
+// never holds a line break.
+const std::string kUnset = "\n<unset>\n";
+
+// A field is either untouched or a non-empty run without separators.
+void CheckField(const std::string& field) {
+  if (field == kUnset) return;
   if (field.empty()) std::abort();
   for (char c : field) {
     if (IsSeparator(c)) std::abort();
@@ -39,18 +43,18 @@ const std::filesystem::path& TempFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (int tokens : {2, 3}) {
-    qvr::StationSettings parsed{"<callsign>", "<port>"};
+    qvr::StationSettings parsed{kUnset, kUnset};
     qvr::ParseStationTokens(text, tokens, parsed);
-    CheckField(parsed.callsign, "<callsign>");
-    CheckField(parsed.pttPort, "<port>");
-    if (parsed.callsign == "<callsign>" && parsed.pttPort != "<port>") std::abort();  // token 2 without token 1
+    CheckField(parsed.callsign);
+    CheckField(parsed.pttPort);
+    if (parsed.callsign == kUnset && parsed.pttPort != kUnset) std::abort();  // token 2 without token 1
 
     if (tokens == 3) {
       std::FILE* f = std::fopen(TempFile().c_str(), "wb");
       if (f == nullptr) std::abort();
       if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
       std::fclose(f);
-      qvr::StationSettings read{"<callsign>", "<port>"};
+      qvr::StationSettings read{kUnset, kUnset};
       if (qvr::ReadStationConfig(TempFile(), tokens, read) != qvr::ConfigRead::Read) std::abort();
       if (read.callsign != parsed.callsign || read.pttPort != parsed.pttPort) std::abort();
       // A port name comes back to the set-up panel as an item or as none.
