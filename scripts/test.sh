@@ -33,18 +33,34 @@ build_main() {
   cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON >/dev/null &&
     cmake --build "$root/build-test" -j"$jobs"
 }
+# The system tests drive the real program with mouse clicks under a virtual
+# X display; beside other tests on a loaded machine their clicks can come
+# before the window is ready, so they run alone after the rest.
+run_ctest() {  # run_ctest BUILD_DIR TIMEOUT [LABELS_TO_LEAVE_OUT]
+  local dir="$1" timeout="$2" leave_out="${3:-}"
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" \
+    --label-exclude "system${leave_out:+|$leave_out}" || status=$?
+  ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" --label-regex system \
+    ${leave_out:+--label-exclude "$leave_out"} || status=$?
+  return $status
+}
 run_main() {
   export QT_QPA_PLATFORM=offscreen
-  ctest --test-dir "$root/build-test" --output-on-failure -j"$jobs" --timeout 300
+  run_ctest "$root/build-test" 300
 }
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over every test program. Any
 # UB report ends the program (no recovery). Leak reports are suppressed only
-# for allocations made inside the system's Qt, PulseAudio and fontconfig
-# libraries (tests/sanitizers/lsan.supp). The settings also apply while
+# for what a system library keeps for the whole process and that cannot hide
+# a leak of ours (tests/sanitizers/lsan.supp). The settings also apply while
 # building, since test discovery runs the test programs.
 sanitizer_env() {
-  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+  # verify_asan_link_order=0: two tests preload an ioctl shim into a program
+  # (posix_tests' signal helper, the system test's whole program), which puts
+  # the shim ahead of ASan's runtime in the library list. The shim only
+  # forwards ioctl, so the order does no harm; the check would refuse to start.
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:verify_asan_link_order=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
   export QT_QPA_PLATFORM=offscreen
@@ -59,12 +75,8 @@ build_asan() {
 }
 run_asan() {
   sanitizer_env
-  # The packaging checks test files and the package, not code. posix_tests
-  # stays in: its signal-guard case preloads an ioctl shim into a helper
-  # program, which puts the shim ahead of ASan's runtime in the library list;
-  # the test starts that helper with verify_asan_link_order=0, which allows it.
-  ctest --test-dir "$root/build-ci-asan" --output-on-failure -j"$jobs" --timeout 600 \
-    --label-exclude 'packaging'
+  # The packaging checks test files and the package, not code.
+  run_ctest "$root/build-ci-asan" 600 packaging
 }
 
 build_tsan() {
