@@ -34,14 +34,16 @@ build_main() {
     cmake --build "$root/build-test" -j"$jobs"
 }
 # The system tests drive the real program with mouse clicks under a virtual
-# X display; beside other tests on a loaded machine their clicks can come
-# before the window is ready, so they run alone after the rest.
+# X display of their own: they run alone after the rest (beside other tests
+# on a loaded machine their clicks can come before the window is ready), and
+# without the offscreen platform the other tests use, or the program would
+# never show on that display.
 run_ctest() {  # run_ctest BUILD_DIR TIMEOUT [LABELS_TO_LEAVE_OUT]
   local dir="$1" timeout="$2" leave_out="${3:-}"
   local status=0
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" \
     --label-exclude "system${leave_out:+|$leave_out}" || status=$?
-  ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" --label-regex system \
+  env -u QT_QPA_PLATFORM ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" --label-regex system \
     ${leave_out:+--label-exclude "$leave_out"} || status=$?
   return $status
 }
