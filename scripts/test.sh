@@ -30,7 +30,9 @@ stage() {  # stage NAME COMMAND...
 }
 
 build_main() {
-  cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON >/dev/null &&
+  # Prefix /usr, as the package uses, so that the package test runs too.
+  cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
+    -DCMAKE_INSTALL_PREFIX=/usr >/dev/null &&
     cmake --build "$root/build-test" -j"$jobs"
 }
 # The system tests drive the real program with mouse clicks under a virtual

@@ -23,6 +23,8 @@ cleanup() {
 trap cleanup EXIT
 
 eval "$(sh "$harness" start "$pulse")"
+# The program must show up on this script's own display.
+unset QT_QPA_PLATFORM
 display=":$((200 + $$ % 300))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
@@ -50,10 +52,14 @@ run_case() {
   local pid=$!
   local window
   window=$(timeout 20 xdotool search --sync --name "QuillonVR for Aircraft Scatter" | head -n 1)
-  sleep 1.5
-  # "Tx ON": client area (528, 512) under a menu bar of about 20 pixels.
-  xdotool mousemove --window "$window" 560 544 click 1
-  for _ in $(seq 50); do grep -q "BIS 6" "$log" 2>/dev/null && break; sleep 0.1; done
+  # "Tx ON": client area (528, 512) under a menu bar of about 20 pixels. A
+  # click that comes before the window takes input is lost: click again
+  # until the port is keyed (a processed click keys it within milliseconds).
+  for _ in $(seq 10); do
+    sleep 1
+    xdotool mousemove --window "$window" 560 544 click 1
+    for _ in $(seq 30); do grep -q "BIS 6" "$log" 2>/dev/null && break 2; sleep 0.1; done
+  done
   if ! grep -q "BIS 6" "$log" 2>/dev/null; then
     echo "FAIL $name: the program did not key the port"; kill -9 "$pid"; cat "$work/$name.out"; return 1
   fi
