@@ -9,9 +9,7 @@
 #include "app/display_tables.h"
 
 class QAction;
-class QButtonGroup;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -39,7 +37,6 @@ struct WindowServices {
   SerialLine& serial;
 };
 
-// A radio group as the program uses it: a captioned frame with an item index.
 class RadioGroup;
 
 // The main window. It owns the controls and wires their events to the station
@@ -123,7 +120,6 @@ class TForm1 final : public QMainWindow {
   void ShowPosition(QPlainTextEdit* memo, int position);
   void StartTransmit();
   void StopTransmit();
-  void ReportLostDevices();
 
   WindowServices services_;
   Transceiver* core_ = nullptr;
