@@ -20,7 +20,7 @@
 
 #include "app/form1.h"
 #include "app/transceiver.h"
-#include "faults/fault_audio_thread.h"
+#include "harness/shared_audio_thread.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
@@ -42,8 +42,8 @@ class DeviceFaultTest : public test::PulseTest {
     previousDir = QDir::currentPath();
     QDir::setCurrent(workDir.path());
     std::ofstream("KORVTONE.INI") << "PA3XYZ COM1 COM1";
-    soundIn = std::make_unique<QtSoundInput>(FaultAudioThread());
-    soundOut = std::make_unique<QtSoundOutput>(FaultAudioThread());
+    soundIn = std::make_unique<QtSoundInput>(SharedAudioThread());
+    soundOut = std::make_unique<QtSoundOutput>(SharedAudioThread());
   }
   void TearDown() override {
     form.reset();

@@ -10,7 +10,7 @@
 
 #include "app/form1.h"
 #include "harness/pulse_harness.h"
-#include "over_the_air/shared_audio_thread.h"
+#include "harness/shared_audio_thread.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"

@@ -4,14 +4,16 @@
 
 #include <memory>
 
-#include "faults/fault_audio_thread.h"
 #include "harness/pulse_harness.h"
+#include "harness/shared_audio_thread.h"
 
 namespace qvr {
 namespace {
 AudioThread* gAudioThread = nullptr;
 }  // namespace
-AudioThread& FaultAudioThread() { return *gAudioThread; }
+
+AudioThread& SharedAudioThread() { return *gAudioThread; }
+
 }  // namespace qvr
 
 int main(int argc, char** argv) {
@@ -19,8 +21,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   qvr::test::PulseHarness::Install();
-  // Before any test touches Qt Multimedia, and gone after the last one: the
-  // program's own order (see PlatformServices).
+  // Created before any test touches Qt Multimedia; gone after the last one.
   auto audioThread = std::make_unique<qvr::AudioThread>();
   qvr::gAudioThread = audioThread.get();
   const int result = RUN_ALL_TESTS();
