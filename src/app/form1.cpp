@@ -96,7 +96,7 @@ void TForm1::FormActivate() {
   c.firstActivation = true;
   c.captureRunning = false;
   ApplySpeedMode();
-  c.OpenCapture();
+  c.capture.OpenCapture(c.sampleRate);
   c.captureRunning = true;
   c.playback.SetBeacon(false);
   c.scrollRects = ComputeScrollRects(Image3->width(), Image3->height(), Image2->width(), Image2->height());
@@ -106,17 +106,17 @@ void TForm1::FormActivate() {
 
 void TForm1::ApplySpeedMode() {
   Transceiver& c = *core_;
-  if (c.captureRunning) c.StopCaptureForSpeedChange();
+  if (c.captureRunning) c.capture.StopForSpeedChange();
   const int mode = std::max(0, RadioGroup3->ItemIndex());
   c.SetSpeed(mode);
   const SpeedSettings& speed = SettingsForSpeed(mode);
   Label5->move(speed.rightLabelLeft, Label5->y());
   Label5->setText(speed.rightLabel);
   Image3->resize(speed.waterfallWidth, Image3->height());
-  c.ResetCaptureForSpeedChange();
+  c.capture.ResetForSpeedChange();
   c.playback.SetTransmitting(false);
   c.sampleRate = kSampleRate;
-  c.RebuildWindowTable();
+  c.analyser.RebuildWindowTable(c.fftSize);
   UpdatePlotGain();
   ShowPosition(Memo1, TrackBar1->value());
   c.plotThreshold = static_cast<float>(TrackBar3->value());
@@ -133,7 +133,7 @@ void TForm1::ApplySpeedMode() {
   Button3->setEnabled(false);
   Button9->setEnabled(false);
   FocusSendBox();
-  if (c.captureRunning) c.RestartCaptureAfterSpeedChange();
+  if (c.captureRunning) c.capture.RestartAfterSpeedChange();
 }
 
 void TForm1::UpdatePlotGain() { core_->SetPlotGainFromPosition(TrackBar1->value()); }

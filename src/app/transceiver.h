@@ -82,16 +82,8 @@ class Transceiver {
   // changes nothing; returns false then.
   bool SaveStationConfig(const std::string& bytes);
 
-  // Start-up.
-  void OpenCapture() { capture.OpenCapture(sampleRate); }
   // Paints from now on with the scroll rectangles computed at activation.
   void ActivateDisplays();
-
-  // The speed apply's device and state steps.
-  void StopCaptureForSpeedChange() { capture.StopForSpeedChange(); }
-  void ResetCaptureForSpeedChange() { capture.ResetForSpeedChange(); }
-  void RestartCaptureAfterSpeedChange() { capture.RestartAfterSpeedChange(); }
-  void RebuildWindowTable() { analyser.RebuildWindowTable(fftSize); }
 
   // Receive: one capture slot per tick.
   bool ReceiveSlotWaiting() const;
