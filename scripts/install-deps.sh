@@ -11,13 +11,13 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins libgl-dev
   fonts-dejavu-core fonts-liberation2 xdg-utils desktop-file-utils appstream libxml2-utils
   # tests: a private sound server, a virtual X display, screenshots
-  pulseaudio pulseaudio-utils xvfb xauth x11-apps imagemagick
+  pulseaudio pulseaudio-utils libpulse-dev xvfb xauth x11-apps imagemagick
   # performance measurement: window clicks and typing, the measuring scripts
   xdotool python3
   # the Debian package and its test: dependencies, icons, a window check
   dpkg-dev file librsvg2-bin x11-utils
   # offline tools
-  libsndfile1-dev libsamplerate0-dev
+  libsndfile1-dev libsamplerate0-dev libpng-dev
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
 )

@@ -29,11 +29,30 @@ stage() {  # stage NAME COMMAND...
   [ $status -eq 0 ] || failed+=("$name")
 }
 
+# Every test program the build must produce. A part left out of the build
+# (a missing library, a switched-off option) fails the run here instead of
+# silently running fewer tests.
+expected_test_programs=(
+  tests/core_tests tests/tool/tool_tests tests/platform/posix_tests tests/platform/sound_tests
+  tests/gui/gui_tests tests/over_the_air/over_the_air_tests tests/faults/fault_tests
+)
+check_test_programs() {  # check_test_programs BUILD_DIR
+  local program missing=0
+  for program in "${expected_test_programs[@]}"; do
+    if [ ! -x "$1/$program" ]; then
+      echo "missing test program: $1/$program" >&2
+      missing=1
+    fi
+  done
+  return $missing
+}
+
 build_main() {
   # Prefix /usr, as the package uses, so that the package test runs too.
   cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
     -DCMAKE_INSTALL_PREFIX=/usr >/dev/null &&
-    cmake --build "$root/build-test" -j"$jobs"
+    cmake --build "$root/build-test" -j"$jobs" &&
+    check_test_programs "$root/build-test"
 }
 # The system tests drive the real program with mouse clicks under a virtual
 # X display of their own: they run alone after the rest (beside other tests
@@ -75,7 +94,8 @@ build_asan() {
   cmake -S "$root" -B "$root/build-ci-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
     -DQVR_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fno-sanitize-recover=undefined \
     -DQVR_BUILD_BENCH=OFF >/dev/null &&
-    cmake --build "$root/build-ci-asan" -j"$jobs"
+    cmake --build "$root/build-ci-asan" -j"$jobs" &&
+    check_test_programs "$root/build-ci-asan"
 }
 run_asan() {
   sanitizer_env
