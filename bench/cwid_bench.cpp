@@ -3,7 +3,7 @@
 // on the waterfall, so a full-length callsign must build quickly.
 #include <benchmark/benchmark.h>
 
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 #include "tx/cw_id.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include <optional>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/constants.h"
+#include "common/tuning.h"
 #include "platform/fake/fake_sound.h"
 #include "tx/playback.h"
 #include "tx/send_boxes.h"
@@ -22,6 +23,7 @@ class EndlessSendBox final : public SendBoxes {
  public:
   std::optional<char32_t> TakeFirstCharacter() override { return U'M'; }
   void InsertIntoSentBox(char32_t) override { ++sent; }
+  void ClearSendBox() override {}
   void CopyBeaconIntoSendBox() override {}
   int sent = 0;
 };
@@ -32,10 +34,9 @@ class SilentBox final : public MessageBox {
 };
 
 void BM_RefillPlayback(benchmark::State& state) {
-  const int speedMode = static_cast<int>(state.range(0));
+  const Speed speed = SpeedFromIndex(static_cast<int>(state.range(0)));
   const RampTableType ramp = BuildRampTable();
-  const ModulatorSettings settings{SettingsForSpeed(speedMode).fftSize, TxPhaseStepFor(kDefaultTuneFrequency),
-                                   &ramp};
+  const ModulatorSettings settings{speed, Tuning::For(speed, kDefaultTuneFrequency), &ramp};
   FakeSoundOutput output;
   SilentBox box;
   TxRing ring;
@@ -56,7 +57,7 @@ void BM_RefillPlayback(benchmark::State& state) {
     ring.Clear();
     ring.AppendZeros(Playback::kFeedThreshold + static_cast<uint32_t>(Playback::kBufferSamples));
     state.ResumeTiming();
-    refilled = playback.Timer2Timer(settings, boxes) && refilled;
+    refilled = playback.RefillPlayedBuffer(settings, boxes) && refilled;
     benchmark::ClobberMemory();
   }
   if (!refilled || boxes.sent != static_cast<int>(state.iterations())) state.SkipWithError("no feed step");

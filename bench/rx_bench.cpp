@@ -9,10 +9,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
-#include "platform/pixel_surface.h"
-#include "rx/receive_step.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
+#include "platform/memory/pixel_surface.h"
+#include "rx/slot_analysis.h"
 
 namespace qvr {
 namespace {
@@ -58,7 +58,7 @@ class SilentBox final : public MessageBox {
 };
 
 void BM_ReceiveTick(benchmark::State& state) {
-  const int mode = static_cast<int>(state.range(0));
+  const Speed speed = SpeedFromIndex(static_cast<int>(state.range(0)));
   std::array<int16_t, 4096> audio{};
   for (size_t i = 0; i < audio.size(); ++i) {
     audio[i] = static_cast<int16_t>(std::lround(6000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 11025.0)));
@@ -75,13 +75,13 @@ void BM_ReceiveTick(benchmark::State& state) {
   PixelSurface waterfallSurface(600, 81);
   PixelSurface plotSurface(521, 433);
   Receiver rx{capture, analyser, waterfall, plot, waterfallSurface, plotSurface};
-  RxSettings settings{mode, SettingsForSpeed(mode).fftSize, TuneBinFor(mode, 1000.0f), 4.0f, 0.0f};
-  analyser.RebuildWindowTable(settings.fftSize);
+  const ReceiveSettings settings{speed, Tuning::For(speed, 1000.0f).bin, 4.0f, 0.0f};
+  analyser.RebuildWindowTable(speed);
 
   for (auto _ : state) {
     input.Deliver(audio);
-    capture.Timer3Timer();
-    benchmark::DoNotOptimize(Timer1Timer(rx, settings));
+    capture.DrainOneCaptureBuffer();
+    benchmark::DoNotOptimize(AnalyseOldestSlot(rx, settings));
   }
   state.counters["xRealTime"] =
       benchmark::Counter(kSlotSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -3,18 +3,18 @@
 // time of one output buffer (4096 samples, 0.37 s).
 #include <benchmark/benchmark.h>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/constants.h"
+#include "common/tuning.h"
 #include "tx/hell_modulator.h"
 #include "tx/tx_ring.h"
 
 namespace {
 
 void BM_ModulateWidestGlyph(benchmark::State& state) {
-  const int speedMode = static_cast<int>(state.range(0));
+  const qvr::Speed speed = qvr::SpeedFromIndex(static_cast<int>(state.range(0)));
   const qvr::RampTableType ramp = qvr::BuildRampTable();
-  const qvr::ModulatorSettings settings{qvr::SettingsForSpeed(speedMode).fftSize,
-                                        qvr::TxPhaseStepFor(qvr::kDefaultTuneFrequency), &ramp};
+  const qvr::ModulatorSettings settings{speed, qvr::Tuning::For(speed, qvr::kDefaultTuneFrequency), &ramp};
   qvr::TxRing ring;
   for (auto _ : state) {
     ring.Clear();

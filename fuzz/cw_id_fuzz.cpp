@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 #include "tx/cw_id.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

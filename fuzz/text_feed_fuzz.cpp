@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_sound.h"
 #include "tx/cw_id.h"
@@ -31,6 +31,10 @@ class Boxes final : public qvr::SendBoxes {
     if (pending != 1) std::abort();
     --pending;
     sent.push_back(c);
+  }
+  void ClearSendBox() override {
+    send.clear();
+    next = 0;
   }
   void CopyBeaconIntoSendBox() override {
     if (next != send.size()) std::abort();  // only an empty send box is refilled
@@ -64,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const uint8_t options = data[0];
   const uint8_t* script = data + 1;  // three bytes of actions, replayed
-  const int speedMode = (options & 3) % 3;
+  const qvr::Speed speed = qvr::SpeedFromIndex((options & 3) % 3);
   const bool hugePaste = (options & 4) != 0;
   const int steps = 24 + (options >> 3);
 
@@ -74,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvr::FakeMessageBox messages;
   qvr::FakeSoundOutput output;
   qvr::Playback playback(output, messages, ring);
-  const float txPhaseStep = qvr::TxPhaseStepFor(1000.0f);
-  const qvr::ModulatorSettings settings{qvr::SettingsForSpeed(speedMode).fftSize, txPhaseStep, &ramp};
+  const qvr::ModulatorSettings settings{speed, qvr::Tuning::For(speed, 1000.0f), &ramp};
   cwId.BuildCwId("PA3XYZ/P", 1000.0f, ramp);
 
   Boxes boxes;
@@ -94,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (action == 2) ring.Append(cwId.BlockSamples());  // refused whole when it does not fit
     if (action == 3) playback.SetBeacon(!playback.BeaconOn());
     output.Finish();
-    playback.Timer2Timer(settings, boxes);
+    playback.RefillPlayedBuffer(settings, boxes);
     if (ring.Queued() > qvr::TxRing::kCapacity) std::abort();
     if (boxes.pending != 0 || boxes.sent != boxes.taken) std::abort();
   }

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
 
-  qvr::DecodeSettings settings;
-  settings.speedMode = size > 0 ? data[size - 1] % 3 : 2;
+  qvr::ReceiveSettings settings;
+  settings.speed = qvr::SpeedFromIndex(size > 0 ? data[size - 1] % 3 : 2);
   try {
     const size_t expected = qvr::ExpectedSlots(TempFile());
     qvr::HellDecoder decoder(settings, expected < 64 ? expected : 64);

@@ -262,7 +262,7 @@ def one_run(args, display, pixels, xpid, env, signals, run_number):
         phases = {}
         for item, cpm in SPEEDS:
             player.play(signals[cpm])
-            # RadioGroup3 at client (528,120): items 14 px apart from y=15.
+            # The Speed group at client (528,120): items 14 px apart from y=15.
             _, before = display.screenshot()
             display.click(cx + 528 + 14, cy + 120 + 15 + 14 * item + 7)
             _, after = display.screenshot()

@@ -6,9 +6,9 @@
 
 #include <exception>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/platform_services.h"
-#include "platform/ptt_signal_guard.h"
+#include "platform/posix/ptt_signal_guard.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
   // SIGINT, SIGTERM and SIGHUP drop the keying lines before the program dies.
   qvr::InstallPttSignalGuard();
   qvr::PlatformServices platform;
-  qvr::TForm1 form(platform.Services());
+  qvr::MainWindow form(platform.Services());
   form.show();
   return app.exec();
 }

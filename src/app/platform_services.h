@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/form1.h"
-#include "platform/posix_serial_line.h"
+#include "app/main_window.h"
+#include "platform/posix/posix_serial_line.h"
 #include "platform/qt/audio_thread.h"
 #include "platform/qt/desktop_help_opener.h"
 #include "platform/qt/qt_message_box.h"

@@ -38,4 +38,6 @@ void SendBoxFeed::CopyBeaconIntoSendBox() {
   sendBox_.setTextCursor(caret);
 }
 
+void SendBoxFeed::ClearSendBox() { sendBox_.clear(); }
+
 }  // namespace qvr

@@ -93,7 +93,7 @@ void CaptureHandover::BufferDone(int bufferNumber) {
     if (owner_[b] != Owner::Device) return;  // not given out: a duplicate notice
     if (handedInEpoch_[b] != epoch_ || queueCount_ >= kQueuePlaces) {
       // Audio from before the last emptying (or no room): not new audio. The
-      // buffer is ours again and Timer3Timer gives it back to the device.
+      // buffer is ours again and DrainOneCaptureBuffer gives it back to the device.
       owner_[b] = Owner::Program;
     } else {
       newAudio_.store(true, std::memory_order_release);
@@ -115,7 +115,7 @@ bool CaptureHandover::TakeDeviceLost() {
   return true;
 }
 
-bool CaptureHandover::Timer3Timer() {
+bool CaptureHandover::DrainOneCaptureBuffer() {
   if (!IsOpen()) return false;
   // Normally none: only buffers returned stale or dropped are ours here.
   QueueCaptureBuffers();

@@ -7,9 +7,10 @@
 #include <mutex>
 #include <span>
 
+#include "common/constants.h"
 #include "platform/message_box.h"
 #include "platform/sound_device.h"
-#include "rx/capture_wakeup.h"
+#include "platform/wakeup.h"
 
 namespace qvr {
 
@@ -17,20 +18,20 @@ namespace qvr {
 //
 // The device fills eight fixed buffers in turn. The notification (BufferDone,
 // the program's CaptureCallback) only raises NewAudio and appends the buffer's
-// number to CaptureQueue; Timer3Timer, on the window's thread, copies the
+// number to CaptureQueue; DrainOneCaptureBuffer, on the window's thread, copies the
 // oldest queued buffer into the next CaptureRing slot and hands it back.
 //
 // Every buffer given to the device is stamped with the current epoch. Emptying
 // the queue (speed change, return to receive, close, open) starts a new epoch,
 // so a buffer that a stop or reset hands back late carries old audio and is
-// never queued; it only becomes the program's again and Timer3Timer gives it
+// never queued; it only becomes the program's again and DrainOneCaptureBuffer gives it
 // back to the device.
 //
 // All members except BufferDone and DeviceLost belong to the window's thread.
 class CaptureHandover final : public SoundBufferListener {
  public:
   static constexpr int kBufferCount = 8;
-  static constexpr size_t kBufferSamples = 4096;
+  static constexpr size_t kBufferSamples = kSlotSamples;
   static constexpr int kQueuePlaces = 33;
 
   CaptureHandover(SoundInput& input, MessageBox& messageBox);
@@ -56,7 +57,7 @@ class CaptureHandover final : public SoundBufferListener {
   // Moves the oldest queued buffer into CaptureRing and hands it back to the
   // device; first gives back any buffer that came back stale. Returns true
   // when it moved a buffer.
-  bool Timer3Timer();
+  bool DrainOneCaptureBuffer();
 
   // The speed apply's share: stop recording (all held buffers come back),
   // empty the queue and zero both ring counts, then requeue and restart.
@@ -66,7 +67,7 @@ class CaptureHandover final : public SoundBufferListener {
   // The return to receive: empties the queue, keeps the ring counts.
   void EmptyQueue();
 
-  // Who to tell, from the sound system's thread, that Timer3Timer has work.
+  // Who to tell, from the sound system's thread, that DrainOneCaptureBuffer has work.
   // Set before capture first opens; optional.
   void SetWakeup(CaptureWakeup* wakeup) { wakeup_ = wakeup; }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 
 namespace qvr {
 

@@ -3,18 +3,17 @@
 
 #include <algorithm>
 
-#include "app/speed_tuning.h"
 #include "rx/display_level.h"
 
 namespace qvr {
 
-float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, int speedMode, int32_t tuneBin,
+float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin,
                    int halfWidth) {
   // At 12 char/min column 0 and the columns above 512 still hold another
   // speed's spectrum; they say nothing about the signal heard now.
-  const ColumnMap map = ColumnsForSpeed(speedMode);
-  const int64_t from = std::max<int64_t>(int64_t{tuneBin} - halfWidth, map.first);
-  const int64_t to = std::min<int64_t>(int64_t{tuneBin} + halfWidth, map.last);
+  const SpeedTraits& traits = TraitsOf(speed);
+  const int64_t from = std::max<int64_t>(int64_t{tuneBin} - halfWidth, traits.firstColumn);
+  const int64_t to = std::min<int64_t>(int64_t{tuneBin} + halfWidth, traits.lastColumn);
   float peak = 0.0f;
   for (int64_t j = from; j <= to; ++j) {
     const float m = binMagnitude[static_cast<size_t>(j)];
@@ -35,8 +34,8 @@ void HellPlotPainter::Activate() {
 }
 
 void HellPlotPainter::PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude,
-                              int speedMode, int32_t tuneBin, float plotGain, float plotThreshold) {
-  const float peak = PeakNearTune(binMagnitude, speedMode, tuneBin, SettingsForSpeed(speedMode).peakHalfWidth);
+                              Speed speed, int32_t tuneBin, float plotGain, float plotThreshold) {
+  const float peak = PeakNearTune(binMagnitude, speed, tuneBin, TraitsOf(speed).peakHalfWidth);
   // The threshold acts at every speed: the operator's slider works at all three.
   const float above = peak - plotThreshold;
   const ColorRef colour = LevelColour(DisplayLevel(plotGain, above));

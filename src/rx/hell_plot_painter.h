@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 #include "platform/surface.h"
 #include "rx/spectrum_analyser.h"
 
@@ -13,7 +13,7 @@ namespace qvr {
 // Strongest magnitude among the columns tuneBin - halfWidth .. tuneBin +
 // halfWidth that the speed computes; columns outside them are skipped, so a
 // window wholly outside gives 0. Only a strictly larger value replaces the peak.
-float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, int speedMode, int32_t tuneBin,
+float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin,
                    int halfWidth);
 
 // Prints the received Hell signal: one dot per analysis frame, 28 dots a
@@ -33,7 +33,7 @@ class HellPlotPainter {
 
   // Plots one frame: grey level of plotGain x (peak - plotThreshold), four
   // pixels, then the strip shift after a column and the line feed after a line.
-  void PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, int speedMode,
+  void PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, Speed speed,
                int32_t tuneBin, float plotGain, float plotThreshold);
   // White strip with the one-pixel black outline.
   void ClearPlotStrip(Surface& surface) const;

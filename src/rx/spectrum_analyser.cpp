@@ -4,28 +4,24 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/speed_tuning.h"
+#include "common/constants.h"
 #include "rx/fft.h"
 
 namespace qvr {
 
 SpectrumAnalyser::SpectrumAnalyser() = default;
 
-uint32_t ValidFftSize(int speedMode, uint32_t fftSize) {
-  if (fftSize == 1024 || fftSize == 2048 || fftSize == 4096) return fftSize;
-  return SettingsForSpeed(speedMode).fftSize;
-}
-
-void SpectrumAnalyser::RebuildWindowTable(uint32_t fftSize) {
-  const uint32_t n = fftSize > kMaxFftSize ? kMaxFftSize : fftSize;
+void SpectrumAnalyser::RebuildWindowTable(Speed speed) {
+  const uint32_t n = TraitsOf(speed).fftSize;
   for (uint32_t i = 0; i < n; ++i) {
-    const double c = std::cos(i * 6.2831852 / fftSize);
+    const double c = std::cos(i * kTwoPi / n);
     windowTable_[i] = static_cast<float>((1.0 - c) * 0.5 * (1.0 / 32768.0));
   }
 }
 
-FrameOutcome SpectrumAnalyser::AnalyseFrame(int speedMode, uint32_t fftSize, std::span<const int16_t> raw) {
-  const uint32_t n = ValidFftSize(speedMode, fftSize);
+FrameOutcome SpectrumAnalyser::AnalyseFrame(Speed speed, std::span<const int16_t> raw) {
+  const SpeedTraits& traits = TraitsOf(speed);
+  const uint32_t n = traits.fftSize;
   const uint32_t step = n / 8;
 
   std::memmove(window_.data(), window_.data() + step, (n - step) * sizeof(int32_t));
@@ -48,9 +44,8 @@ FrameOutcome SpectrumAnalyser::AnalyseFrame(int speedMode, uint32_t fftSize, std
   FftInPlace(fftData_.data(), n);
   if (overloaded) return FrameOutcome::Overload;
 
-  const ColumnMap map = ColumnsForSpeed(speedMode);
-  for (int x = map.first; x <= map.last; ++x) {
-    const auto bin = static_cast<size_t>(x + map.binOffset);
+  for (int x = traits.firstColumn; x <= traits.lastColumn; ++x) {
+    const auto bin = static_cast<size_t>(x + traits.binOffset);
     const double re = fftData_[2 * bin];
     const double im = fftData_[2 * bin + 1];
     binMagnitude_[static_cast<size_t>(x)] = static_cast<float>(std::sqrt(re * re + im * im));

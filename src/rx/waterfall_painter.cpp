@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rx/waterfall_painter.h"
 
-#include "app/speed_tuning.h"
 #include "rx/display_level.h"
 
 namespace qvr {
@@ -20,13 +19,13 @@ WaterfallPainter::WaterfallPainter(const ScrollRects& rects)
 void WaterfallPainter::Scroll(Surface& surface) const { surface.CopyRect(scrollDest_, scrollSource_); }
 
 void WaterfallPainter::PaintSpectrumLine(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude,
-                                         int speedMode, float plotGain, int32_t tuneBin) const {
+                                         Speed speed, float plotGain, int32_t tuneBin) const {
   const int y = surface.Height() - 1;
-  const ColumnMap map = ColumnsForSpeed(speedMode);
-  for (int x = map.first; x <= map.last; ++x) {
+  const SpeedTraits& traits = TraitsOf(speed);
+  for (int x = traits.firstColumn; x <= traits.lastColumn; ++x) {
     surface.SetPixel(x, y, LevelColour(DisplayLevel(plotGain, binMagnitude[static_cast<size_t>(x)])));
   }
-  const int64_t h = SettingsForSpeed(speedMode).peakHalfWidth;
+  const int64_t h = traits.peakHalfWidth;
   SetMarker(surface, tuneBin, y, kTuneMarkerColour);
   SetMarker(surface, int64_t{tuneBin} - h, y, kEdgeMarkerColour);
   SetMarker(surface, int64_t{tuneBin} + h, y, kEdgeMarkerColour);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 #include "platform/surface.h"
 #include "rx/spectrum_analyser.h"
 
@@ -26,7 +26,7 @@ class WaterfallPainter {
   // The speed's computed columns as grey levels of plotGain x magnitude, then
   // cyan at tuneBin and red at tuneBin +- the speed's peak half-width.
   void PaintSpectrumLine(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude,
-                         int speedMode, float plotGain, int32_t tuneBin) const;
+                         Speed speed, float plotGain, int32_t tuneBin) const;
   // Red across columns 0..599, no markers.
   void PaintOverloadLine(Surface& surface) const;
 

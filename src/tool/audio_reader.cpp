@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/speed_tuning.h"
+#include "common/constants.h"
 #include "tool/tool_error.h"
 
 namespace qvr {

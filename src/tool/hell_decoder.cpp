@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
 #include "tool/audio_reader.h"
 
 namespace qvr {
@@ -25,15 +24,14 @@ constexpr int kFedLineTop = kStripTop - kLineRows;
 
 }  // namespace
 
-HellDecoder::HellDecoder(const DecodeSettings& settings, size_t expectedSlots)
+HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots)
     : settings_(settings),
-      fftSize_(SettingsForSpeed(settings.speedMode).fftSize),
-      rawPerFrame_(fftSize_ / 4),
-      waterfallRow_(SettingsForSpeed(settings.speedMode).waterfallWidth, 1),
+      rawPerFrame_(TraitsOf(settings.speed).fftSize / 4),
+      waterfallRow_(TraitsOf(settings.speed).waterfallWidth, 1),
       plotSurface_(kPlotWidth, kPlotHeight),
-      waterfallPainter_(RectsFor(SettingsForSpeed(settings.speedMode).waterfallWidth)),
-      plot_(RectsFor(SettingsForSpeed(settings.speedMode).waterfallWidth)) {
-  analyser_.RebuildWindowTable(fftSize_);
+      waterfallPainter_(RectsFor(TraitsOf(settings.speed).waterfallWidth)),
+      plot_(RectsFor(TraitsOf(settings.speed).waterfallWidth)) {
+  analyser_.RebuildWindowTable(settings.speed);
   plot_.Activate();
   waterfall_.width = waterfallRow_.Width();
   waterfall_.pixels.reserve(expectedSlots * static_cast<size_t>(waterfall_.width));
@@ -61,17 +59,17 @@ void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
   int lastOverload = -1;
   int frame = 0;
   for (size_t offset = 0; offset + rawPerFrame_ <= kSlotSamples; offset += rawPerFrame_, ++frame) {
-    const auto outcome = analyser_.AnalyseFrame(settings_.speedMode, fftSize_, slot.subspan(offset, rawPerFrame_));
+    const auto outcome = analyser_.AnalyseFrame(settings_.speed, slot.subspan(offset, rawPerFrame_));
     (outcome == FrameOutcome::Spectrum ? lastSpectrum : lastOverload) = frame;
     const int columnBefore = plot_.PlotColumn();
-    plot_.PlotDot(plotSurface_, analyser_.BinMagnitude(), settings_.speedMode, settings_.tuneBin,
+    plot_.PlotDot(plotSurface_, analyser_.BinMagnitude(), settings_.speed, settings_.tuneBin,
                   settings_.plotGain, settings_.plotThreshold);
     if (plot_.PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
   }
   // An overloaded frame leaves BinMagnitude as the last clean frame had it,
   // so it still holds what the last spectrum line showed.
   const auto paintSpectrum = [this] {
-    waterfallPainter_.PaintSpectrumLine(waterfallRow_, analyser_.BinMagnitude(), settings_.speedMode,
+    waterfallPainter_.PaintSpectrumLine(waterfallRow_, analyser_.BinMagnitude(), settings_.speed,
                                         settings_.plotGain, settings_.tuneBin);
   };
   if (lastSpectrum > lastOverload) {

@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/pixel_surface.h"
+#include "platform/memory/pixel_surface.h"
+#include "common/constants.h"
 #include "rx/hell_plot_painter.h"
+#include "rx/receive_settings.h"
 #include "rx/spectrum_analyser.h"
 #include "rx/waterfall_painter.h"
 
 namespace qvr {
-
-struct DecodeSettings {
-  int speedMode = 2;
-  int32_t tuneBin = 0;
-  float plotGain = 4.0f;
-  float plotThreshold = 0.0f;
-};
 
 // A picture that grows downward: width fixed, rows appended.
 struct Picture {
@@ -29,7 +24,6 @@ struct Picture {
   std::vector<ColorRef> pixels;  // row after row, 0x00BBGGRR
 };
 
-inline constexpr size_t kSlotSamples = 4096;
 inline constexpr int kPlotWidth = 521;
 inline constexpr int kPlotHeight = 433;
 
@@ -41,7 +35,7 @@ inline constexpr int kPlotHeight = 433;
 class HellDecoder {
  public:
   // expectedSlots only reserves room up front; the pictures grow past it.
-  explicit HellDecoder(const DecodeSettings& settings, size_t expectedSlots = 0);
+  explicit HellDecoder(const ReceiveSettings& settings, size_t expectedSlots = 0);
 
   void AnalyseSlot(std::span<const int16_t, kSlotSamples> slot);
 
@@ -55,8 +49,7 @@ class HellDecoder {
  private:
   void AppendRows(Picture& picture, const PixelSurface& surface, int firstRow, int rows) const;
 
-  DecodeSettings settings_;
-  uint32_t fftSize_;
+  ReceiveSettings settings_;
   size_t rawPerFrame_;
   SpectrumAnalyser analyser_;
   // The waterfall's bottom row is all that a slot changes; one row suffices.

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "tool/tool_error.h"
 #include "tx/cw_id.h"
 #include "tx/hell_modulator.h"
@@ -69,8 +69,8 @@ std::u32string DecodeUtf8(std::string_view text) {
 
 void EncodeText(std::u32string_view text, const EncodeSettings& settings, const SampleSink& sink) {
   const RampTableType ramp = BuildRampTable();
-  const ModulatorSettings modulation{SettingsForSpeed(settings.speedMode).fftSize,
-                                     TxPhaseStepFor(settings.frequency), &ramp};
+  const Tuning tuning = Tuning::For(settings.speed, settings.frequency);
+  const ModulatorSettings modulation{settings.speed, tuning, &ramp};
   TxRing ring;
   std::array<int16_t, 16384> buffer{};
 
@@ -84,7 +84,7 @@ void EncodeText(std::u32string_view text, const EncodeSettings& settings, const 
 
   if (settings.callsign) {
     CwId id;
-    id.BuildCwId(*settings.callsign, settings.frequency, ramp);
+    id.BuildCwId(*settings.callsign, tuning.frequency, ramp);
     if (!ring.Append(id.BlockSamples())) throw ToolError("transmit ring refused the identification");
     Drain(ring, buffer, sink);
   }

@@ -9,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/constants.h"
+#include "common/speed.h"
+
 namespace qvr {
 
 struct EncodeSettings {
-  int speedMode = 2;           // 0, 1, 2 for 3, 6, 12 characters per minute
-  float frequency = 1000.0f;   // tone, Hz
+  Speed speed = Speed::Cpm12;
+  float frequency = kDefaultTuneFrequency;  // tone, Hz
   std::optional<std::string> callsign;  // adds "DE <callsign>" in Morse when set
 };
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "app/speed_tuning.h"
+#include "common/tuning.h"
 #include "tool/audio_reader.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
@@ -148,10 +148,10 @@ float ParseFrequency(const std::string& option, const std::string& text) {
   return static_cast<float>(value);
 }
 
-int ParseSpeed(const std::string& text) {
-  if (text == "3") return 0;
-  if (text == "6") return 1;
-  if (text == "12") return 2;
+Speed ParseSpeed(const std::string& text) {
+  if (text == "3") return Speed::Cpm3;
+  if (text == "6") return Speed::Cpm6;
+  if (text == "12") return Speed::Cpm12;
   throw UsageError("--speed: '" + text + "' is not one of 3, 6, 12");
 }
 
@@ -225,7 +225,7 @@ int RunEncode(const std::vector<std::string>& args, std::istream& in, std::ostre
         out << kEncodeHelp;
         return 0;
       } else if (walk.Take("--speed", "", &value)) {
-        settings.speedMode = ParseSpeed(value);
+        settings.speed = ParseSpeed(value);
       } else if (walk.Take("--frequency", "", &value)) {
         settings.frequency = ParseFrequency("--frequency", value);
       } else if (walk.Take("--callsign", "", &value)) {
@@ -268,7 +268,7 @@ int RunEncode(const std::vector<std::string>& args, std::istream& in, std::ostre
 
 int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressIsTty) {
   return Guarded("decode", err, [&]() {
-    int speedMode = 2;
+    Speed speed = Speed::Cpm12;
     std::optional<float> tune;
     std::optional<int> column;
     int sensitivity = 20;
@@ -285,7 +285,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out << kDecodeHelp;
         return 0;
       } else if (walk.Take("--speed", "", &value)) {
-        speedMode = ParseSpeed(value);
+        speed = ParseSpeed(value);
       } else if (walk.Take("--tune", "", &value)) {
         tune = ParseFrequency("--tune", value);
       } else if (walk.Take("--column", "", &value)) {
@@ -313,13 +313,13 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (tune && column) throw UsageError("give either --tune or --column, not both");
 
     // The column range depends on the speed, which may come after --column.
-    const int width = SettingsForSpeed(speedMode).waterfallWidth;
+    const int width = TraitsOf(speed).waterfallWidth;
     if (column) column = ParseInt("--column", columnText, 0, width - 1);
-    const float frequency = column ? ClickFrequency(speedMode, *column) : tune.value_or(kDefaultTuneFrequency);
+    const float frequency = column ? ClickFrequency(speed, *column) : tune.value_or(kDefaultTuneFrequency);
 
-    DecodeSettings settings;
-    settings.speedMode = speedMode;
-    settings.tuneBin = TuneBinFor(speedMode, frequency);
+    ReceiveSettings settings;
+    settings.speed = speed;
+    settings.tuneBin = Tuning::For(speed, frequency).bin;
     settings.plotGain = PlotGainFor(sensitivity);
     settings.plotThreshold = static_cast<float>(threshold);
 

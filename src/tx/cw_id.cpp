@@ -3,14 +3,15 @@
 
 #include <cmath>
 
+#include "common/constants.h"
+
 namespace qvr {
 
 namespace {
 
 constexpr float kDotSeconds = 0.067f;
 constexpr float kDashSeconds = 0.2f;
-constexpr double kFullTurn = 6.2831852;
-constexpr double kRate = 11025.0;
+constexpr double kRate = kSampleRate;
 
 static_assert(static_cast<int32_t>(static_cast<double>(kDotSeconds) * kRate) == kCwDotSamples);
 static_assert(static_cast<int32_t>(static_cast<double>(kDashSeconds) * kRate) == kCwDashSamples);
@@ -31,7 +32,7 @@ void CwId::WriteSilence(int32_t samples) {
 void CwId::WriteTone(float duration, float frequency, const RampTableType& ramp) {
   const float span = static_cast<float>(static_cast<double>(duration) * kRate);
   const int32_t length = static_cast<int32_t>(span);
-  const double turnsPerSecond = kFullTurn * static_cast<double>(duration) * static_cast<double>(frequency);
+  const double turnsPerSecond = kTwoPi * static_cast<double>(duration) * static_cast<double>(frequency);
   for (int32_t e = 1; e <= length; ++e) {
     // Every element restarts the phase, so all elements begin alike.
     float s = static_cast<float>(std::sin(turnsPerSecond * (static_cast<double>(e) / static_cast<double>(span))));
@@ -45,7 +46,7 @@ void CwId::WriteTone(float duration, float frequency, const RampTableType& ramp)
     } else if (k <= 100) {
       s = s * ramp[static_cast<std::size_t>(k - 1)];
     }
-    buffer_[written_++] = static_cast<int16_t>(static_cast<int32_t>(30000.0 * static_cast<double>(s)));
+    buffer_[written_++] = static_cast<int16_t>(static_cast<int32_t>(kToneAmplitude * static_cast<double>(s)));
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 #include "tx/morse_table.h"
 
 namespace qvr {

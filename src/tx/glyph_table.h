@@ -117,6 +117,14 @@ static_assert(std::size(kDrawn) == kGlyphCount - 26);
 
 inline constexpr GlyphTableType GlyphTable = glyph_detail::MakeGlyphTable();
 
+// The widest glyph's column count, from the font itself.
+constexpr uint32_t WidestGlyphColumns() {
+  uint32_t widest = 0;
+  for (const GlyphRecord& glyph : GlyphTable) widest = glyph.columnCount > widest ? glyph.columnCount : widest;
+  return widest;
+}
+inline constexpr uint32_t kWidestGlyphColumns = WidestGlyphColumns();
+
 constexpr bool HasGlyph(uint32_t code) { return code >= kFirstGlyphCode && code <= kLastGlyphCode; }
 
 // Only codes 33..126 have a record. Any other code is a caller error: it

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/constants.h"
 #include "tx/glyph_table.h"
 
 namespace qvr {
@@ -24,9 +25,9 @@ bool PixelSet(uint32_t columnWord, int row) {
 void AppendTonePixel(uint32_t pixelSamples, bool rise, bool fall, const ModulatorSettings& settings,
                      uint32_t& a, TxRing& ring) {
   const RampTableType& ramp = *settings.ramp;
-  const double step = static_cast<double>(settings.txPhaseStep);
+  const double step = static_cast<double>(settings.tuning.txPhaseStep);
   for (uint32_t k = 0; k < pixelSamples; ++k) {
-    float x = static_cast<float>(std::sin(static_cast<double>(a) * step) * 30000.0);
+    float x = static_cast<float>(std::sin(static_cast<double>(a) * step) * kToneAmplitude);
     ++a;
     // The rising edge spans k = 0..98 only; the falling edge the last 100.
     if (rise && k < kRampLength - 1) x = x * ramp[k];
@@ -38,20 +39,21 @@ void AppendTonePixel(uint32_t pixelSamples, bool rise, bool fall, const Modulato
 
 }  // namespace
 
-uint32_t ModulatedLength(uint8_t code, uint32_t fftSize) {
+uint32_t ModulatedLength(uint8_t code, Speed speed) {
+  const uint32_t fftSize = TraitsOf(speed).fftSize;
   if (code == kSpaceCode) return kSpaceSamplesPerFft * fftSize;
   if (!HasGlyph(code)) return 0;
   return GlyphFor(code).columnCount * static_cast<uint32_t>(kGlyphRows) * (fftSize / 2);
 }
 
 bool ModulateChar(uint8_t code, const ModulatorSettings& settings, TxRing& ring) {
-  const uint32_t length = ModulatedLength(code, settings.fftSize);
+  const uint32_t length = ModulatedLength(code, settings.speed);
   if (length > ring.Free()) return false;
   if (code == kSpaceCode) return ring.AppendZeros(length);
   if (length == 0) return true;
 
   const GlyphRecord& glyph = GlyphFor(code);
-  const uint32_t pixelSamples = settings.fftSize / 2;
+  const uint32_t pixelSamples = TraitsOf(settings.speed).fftSize / 2;
   uint32_t a = 0;
   for (uint32_t column = 0; column < glyph.columnCount; ++column) {
     const uint32_t word = glyph.columns[column];

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/display_tables.h"
+#include "common/display_tables.h"
+#include "common/speed.h"
+#include "common/tuning.h"
 #include "tx/tx_ring.h"
 
 namespace qvr {
@@ -12,17 +14,16 @@ namespace qvr {
 // What the modulator reads from the speed and tuning state. The ramp table
 // must outlive every call.
 struct ModulatorSettings {
-  uint32_t fftSize;      // one Hell pixel lasts fftSize / 2 samples
-  float txPhaseStep;     // tone phase increment, radians per sample
+  Speed speed;    // one Hell pixel lasts the speed's fftSize / 2 samples
+  Tuning tuning;  // the tone's phase increment per sample
   const RampTableType* ramp;
 };
 
-inline constexpr float kToneAmplitude = 30000.0f;
 inline constexpr uint8_t kSpaceCode = 32;
 
 // Number of samples ModulateChar appends for `code`: 28 x fftSize for the
 // space, columns x 7 x fftSize for a glyph, 0 for every code without one.
-uint32_t ModulatedLength(uint8_t code, uint32_t fftSize);
+uint32_t ModulatedLength(uint8_t code, Speed speed);
 
 // Appends the Hell signal of one character to the ring: a tone burst with
 // raised-cosine edges for every run of set pixels, silence for clear pixels.

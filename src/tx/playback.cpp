@@ -11,8 +11,6 @@ namespace qvr {
 namespace {
 
 constexpr const char* kOutputFailedText = "Cannot Open Audio Output Device";
-// The widest glyph has eight columns; see FeedStep.
-constexpr uint32_t kWidestGlyphColumns = 8;
 
 }  // namespace
 
@@ -71,7 +69,7 @@ void Playback::ResetForSpeedApply() {
   for (auto& done : outBufferDone_) done.store(false);
 }
 
-bool Playback::Timer2Timer(const ModulatorSettings& settings, SendBoxes& boxes) {
+bool Playback::RefillPlayedBuffer(const ModulatorSettings& settings, SendBoxes& boxes) {
   if (!open_ || deviceLost_.load()) return false;
   if (!outBufferDone_[currentOutBuffer_].load()) return false;
   RefillPlayback(settings, boxes);
@@ -87,7 +85,7 @@ void Playback::RefillPlayback(const ModulatorSettings& settings, SendBoxes& boxe
   outBufferDone_[c].store(false);
   if (tuneOn_.load()) {
     // The ring is left alone: its samples wait until the carrier stops.
-    FillWithCarrier(buffer, settings.txPhaseStep);
+    FillWithCarrier(buffer, settings.tuning.txPhaseStep);
   } else {
     const size_t taken = ring_.Take(buffer);
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(taken), buffer.end(), int16_t{0});
@@ -102,7 +100,7 @@ void Playback::RefillPlayback(const ModulatorSettings& settings, SendBoxes& boxe
 void Playback::FillWithCarrier(std::array<int16_t, kBufferSamples>& buffer, float txPhaseStep) {
   const double step = static_cast<double>(txPhaseStep);
   for (int16_t& sample : buffer) {
-    const double value = std::sin(static_cast<double>(tuneSampleCount_) * step) * 30000.0;
+    const double value = std::sin(static_cast<double>(tuneSampleCount_) * step) * kToneAmplitude;
     sample = static_cast<int16_t>(static_cast<int32_t>(value));
     ++tuneSampleCount_;
   }
@@ -112,8 +110,8 @@ void Playback::FeedStep(const ModulatorSettings& settings, SendBoxes& boxes) {
   // Take a character only when the ring can hold any glyph whole, so a
   // character never leaves the send box without its samples. Below the feed
   // threshold the ring always has that room; this only guards odd states.
-  const uint32_t widest = kWidestGlyphColumns * static_cast<uint32_t>(kGlyphRows) * (settings.fftSize / 2);
-  if (ring_.Free() < std::max(widest, ModulatedLength(kSpaceCode, settings.fftSize))) return;
+  const uint32_t widest = kWidestGlyphColumns * static_cast<uint32_t>(kGlyphRows) * (TraitsOf(settings.speed).fftSize / 2);
+  if (ring_.Free() < std::max(widest, ModulatedLength(kSpaceCode, settings.speed))) return;
 
   if (const std::optional<char32_t> c = boxes.TakeFirstCharacter()) {
     // Characters without a glyph (line breaks, tabs, codes above 126 and

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/constants.h"
 #include "platform/message_box.h"
 #include "platform/sound_device.h"
 #include "tx/hell_modulator.h"
@@ -22,7 +23,7 @@ namespace qvr {
 // and only set atomic flags; everything else belongs to the window thread.
 class Playback final : public SoundBufferListener {
  public:
-  static constexpr size_t kBufferSamples = 4096;
+  static constexpr size_t kBufferSamples = kSlotSamples;
   static constexpr int kBufferCount = 2;
   // Six output buffers (2.2 s): the feed queues a character only at or below it.
   static constexpr uint32_t kFeedThreshold = 24576;
@@ -39,10 +40,10 @@ class Playback final : public SoundBufferListener {
   // done flags, so no refill can follow until the device plays again.
   void ClosePlayback();
 
-  // The 10 ms poll. Refills the current buffer when the device has finished
-  // it and then runs the text feed; returns whether it did. The caller stops
-  // its timer around the call so that refills never overlap.
-  bool Timer2Timer(const ModulatorSettings& settings, SendBoxes& boxes);
+  // Refills the current buffer when the device has finished it and then runs
+  // the text feed; returns whether it did. Polled every 10 ms while
+  // transmitting.
+  bool RefillPlayedBuffer(const ModulatorSettings& settings, SendBoxes& boxes);
 
   // Mode flags.
   void SetTransmitting(bool on) { transmitting_.store(on); }

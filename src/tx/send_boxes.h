@@ -19,6 +19,8 @@ class SendBoxes {
   virtual void InsertIntoSentBox(char32_t c) = 0;
   // The whole beacon text becomes the send box's content.
   virtual void CopyBeaconIntoSendBox() = 0;
+  // Empties the send box (the return to receive drops what was not sent).
+  virtual void ClearSendBox() = 0;
 };
 
 }  // namespace qvr

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "app/form1.h"
-#include "app/transceiver.h"
+#include "app/main_window.h"
+#include "station/station.h"
 #include "harness/shared_audio_thread.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
@@ -52,8 +52,8 @@ class DeviceFaultTest : public test::PulseTest {
     if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
   }
 
-  TForm1& Start() {
-    form = std::make_unique<TForm1>(WindowServices{messages, help, *soundIn, *soundOut, serial});
+  MainWindow& Start() {
+    form = std::make_unique<MainWindow>(WindowServices{messages, help, *soundIn, *soundOut, serial});
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 3000));
     return *form;
@@ -61,8 +61,8 @@ class DeviceFaultTest : public test::PulseTest {
 
   // Waits until the capture ring has taken `more` buffers beyond now.
   bool ReceivesBuffers(uint32_t more, int timeoutMs) {
-    const uint32_t start = form->Core().capture.CaptureWriteCount();
-    return QTest::qWaitFor([&] { return form->Core().capture.CaptureWriteCount() - start >= more; }, timeoutMs);
+    const uint32_t start = form->Core().Capture().CaptureWriteCount();
+    return QTest::qWaitFor([&] { return form->Core().Capture().CaptureWriteCount() - start >= more; }, timeoutMs);
   }
   bool StreamAppears(const char* kind) {
     return QTest::qWaitFor([&] { return test::StreamIndices(kind, kApp).size() == 1; }, 3000);
@@ -84,16 +84,16 @@ class DeviceFaultTest : public test::PulseTest {
   // Transmits, checks that the transmitter is keyed and playing, then
   // records what the PTT lines do while the output's warning is shown.
   void TransmitAndWatchTheLines() {
-    form->Button1Click();
-    ASSERT_EQ(form->Button1->text(), "Tx OFF");
+    form->TxClicked();
+    ASSERT_EQ(form->txButton->text(), "Tx OFF");
     ASSERT_TRUE(serial.keyed);
     ASSERT_TRUE(StreamAppears("sink-inputs"));
     messages.whileShown = [this] { keyedWhileShown = serial.keyed; };
   }
   // The window is back in receive as "Tx OFF" leaves it.
   void ExpectReturnedToReceive() {
-    EXPECT_EQ(form->Button1->text(), "Tx ON");
-    EXPECT_FALSE(form->Core().playback.Transmitting());
+    EXPECT_EQ(form->txButton->text(), "Tx ON");
+    EXPECT_FALSE(form->Core().PlaybackState().Transmitting());
     EXPECT_FALSE(soundOut->IsOpen());
     EXPECT_FALSE(serial.keyed);
     EXPECT_FALSE(keyedWhileShown) << "the transmitter was still keyed while the box was shown";
@@ -107,7 +107,7 @@ class DeviceFaultTest : public test::PulseTest {
   FakeSerialLine serial;
   std::unique_ptr<QtSoundInput> soundIn;
   std::unique_ptr<QtSoundOutput> soundOut;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
   bool keyedWhileShown = true;
 };
 
@@ -121,10 +121,10 @@ TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainAfterTransmitAndBack
   ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
   EXPECT_FALSE(ReceivesBuffers(1, 1500)) << "a lost input still delivered";
   EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
-  EXPECT_EQ(form->Button1->text(), "Tx ON") << "a lost input does not switch anything";
+  EXPECT_EQ(form->txButton->text(), "Tx ON") << "a lost input does not switch anything";
 
-  form->Button1Click();
-  form->Button1Click();
+  form->TxClicked();
+  form->TxClicked();
   EXPECT_TRUE(ReceivesBuffers(2, 4000)) << "receiving did not resume after Tx ON, Tx OFF";
   EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
   EXPECT_EQ(messages.shown.size(), 1u);
@@ -143,10 +143,10 @@ TEST_F(DeviceFaultTest, KilledOutputReturnsToReceiveWithPttReleasedThenWarnsOnce
   EXPECT_EQ(messages.shown.size(), 1u);
 
   // The next transmit period plays again.
-  form->Button1Click();
+  form->TxClicked();
   EXPECT_TRUE(serial.keyed);
   EXPECT_TRUE(StreamAppears("sink-inputs"));
-  form->Button1Click();
+  form->TxClicked();
   EXPECT_FALSE(serial.keyed);
 }
 
@@ -155,9 +155,9 @@ TEST_F(DeviceFaultTest, LateCallbacksAfterRepeatedSwitchesTouchNothingReleased) 
   // a closed device may still be on their way (AddressSanitizer watches).
   Start();
   for (int i = 0; i < 6; ++i) {
-    form->Button1Click();
+    form->TxClicked();
     QTest::qWait(40 + 30 * i);
-    form->Button1Click();
+    form->TxClicked();
     QTest::qWait(40);
   }
   EXPECT_TRUE(ReceivesBuffers(2, 4000));
@@ -175,9 +175,9 @@ TEST_F(DeviceFaultTest, UnloadedSinkWhileTransmittingReturnsToReceiveWithoutHang
   QTest::qWait(500);
   EXPECT_EQ(Count("Audio Output Device Lost"), 1u);
   // The window still answers: another switch neither hangs nor keys for long.
-  form->Button1Click();
-  form->Button1Click();
-  EXPECT_EQ(form->Button1->text(), "Tx ON");
+  form->TxClicked();
+  form->TxClicked();
+  EXPECT_EQ(form->txButton->text(), "Tx ON");
   EXPECT_FALSE(serial.keyed);
 
   // The server's devices as they were, for a case that follows in this process.
@@ -204,10 +204,10 @@ TEST_F(DeviceFaultTest, ServerStoppedWhileTransmittingReturnsToReceiveWithoutHan
   QTest::qWait(500);
   EXPECT_EQ(Count("Audio Output Device Lost"), 1u);
   // Without a server the input cannot open again: reported as at start-up.
-  form->Button1Click();
+  form->TxClicked();
   EXPECT_FALSE(serial.keyed && soundOut->IsOpen());
-  form->Button1Click();
-  EXPECT_EQ(form->Button1->text(), "Tx ON");
+  form->TxClicked();
+  EXPECT_EQ(form->txButton->text(), "Tx ON");
   EXPECT_FALSE(serial.keyed);
 }
 

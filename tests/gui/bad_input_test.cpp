@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/radio_group.h"
-#include "app/transceiver.h"
+#include "station/station.h"
 #include "window_fixture.h"
 
 namespace qvr {
@@ -20,17 +20,17 @@ namespace {
 
 class BadInputTest : public WindowTest {
  protected:
-  void PlayOneBuffer(TForm1& f) {
+  void PlayOneBuffer(MainWindow& f) {
     ASSERT_TRUE(soundOut.Finish());
-    f.Timer2Timer();
+    f.RefillTick();
   }
   // One capture buffer of a 1000 Hz tone, moved into the ring and analysed.
-  void ReceiveOneBuffer(TForm1& f) {
+  void ReceiveOneBuffer(MainWindow& f) {
     std::vector<int16_t> tone(4096);
     for (size_t n = 0; n < tone.size(); ++n) tone[n] = static_cast<int16_t>(8000.0 * std::sin(n * 0.57));
     ASSERT_TRUE(soundIn.Deliver(tone));
-    f.Timer3Timer();
-    f.Timer1Timer();
+    f.DrainTick();
+    f.ReceiveTick();
   }
 };
 
@@ -50,17 +50,17 @@ TEST_F(BadInputTest, OddConfigurationsStartTheWindowAndKeepTheWholeTokens) {
   for (const Case& c : cases) {
     WriteConfig(QByteArray(c.file.data(), static_cast<qsizetype>(c.file.size())));
     serial.calls.clear();
-    TForm1& f = Start();
-    EXPECT_EQ(f.Core().station.callsign, c.callsign);
-    EXPECT_EQ(f.Core().station.pttPort, c.port);
+    MainWindow& f = Start();
+    EXPECT_EQ(f.Core().Settings().callsign, c.callsign);
+    EXPECT_EQ(f.Core().Settings().pttPort, c.port);
     // Whatever the name, it goes to the serial line unchanged (which refuses
     // what is no terminal; see the serial line's own tests).
     ASSERT_FALSE(serial.calls.empty());
     EXPECT_EQ(serial.calls[0], "open " + c.port);
-    f.Button1Click();
-    f.Button3Click();
-    EXPECT_EQ(f.Core().ring.Queued(), static_cast<uint32_t>(f.Core().cwId.CwIdBlocks()) * 4096u);
-    f.Button1Click();
+    f.TxClicked();
+    f.CwIdClicked();
+    EXPECT_EQ(f.Core().Ring().Queued(), static_cast<uint32_t>(f.Core().Identification().CwIdBlocks()) * 4096u);
+    f.TxClicked();
     form.reset();
   }
 }
@@ -68,43 +68,43 @@ TEST_F(BadInputTest, OddConfigurationsStartTheWindowAndKeepTheWholeTokens) {
 TEST_F(BadInputTest, LongLowerCaseCallsignWithSymbolsIsSentAsItsFirstTwelveInCapitals) {
   const std::string call = "pa3xyz/p-@!~" + std::string(88, 'q');
   WriteConfig(QByteArray::fromStdString(call + " NONE NONE"));
-  TForm1& f = Start();
-  ASSERT_EQ(f.Core().station.callsign, call);
+  MainWindow& f = Start();
+  ASSERT_EQ(f.Core().Settings().callsign, call);
   CwId expected;
-  expected.BuildCwId("PA3XYZ/P-@!~", f.Core().tuneFrequency, f.Core().rampTable);
-  ASSERT_EQ(f.Core().cwId.CwIdBlocks(), expected.CwIdBlocks());
-  EXPECT_TRUE(std::ranges::equal(f.Core().cwId.BlockSamples(), expected.BlockSamples()));
+  expected.BuildCwId("PA3XYZ/P-@!~", f.Core().View().tuning.frequency, f.Core().Ramp());
+  ASSERT_EQ(f.Core().Identification().CwIdBlocks(), expected.CwIdBlocks());
+  EXPECT_TRUE(std::ranges::equal(f.Core().Identification().BlockSamples(), expected.BlockSamples()));
 }
 
 TEST_F(BadInputTest, MegabytePasteIsSentCharacterByCharacterWithNothingLost) {
   WriteConfig("PA3XYZ NONE NONE");
-  TForm1& f = Start();
+  MainWindow& f = Start();
   QString paste;
   paste.reserve(1 << 20);
   for (int i = 0; i < (1 << 20); ++i) paste.append(QChar(u"AB\u00e9\u4e2d\n\t"[i % 6]));
-  f.RadioGroup3->SetItemIndex(2);  // the fastest feed
-  f.RadioGroup3Click();
-  f.Memo4->setPlainText(paste);
-  f.Button1Click();
+  f.speedGroup->SetItemIndex(2);  // the fastest feed
+  f.SpeedClicked();
+  f.sendBox->setPlainText(paste);
+  f.TxClicked();
   for (int i = 0; i < 40; ++i) PlayOneBuffer(f);
-  const QString sent = f.Memo5->toPlainText();
+  const QString sent = f.sentBox->toPlainText();
   ASSERT_FALSE(sent.isEmpty());
-  EXPECT_EQ(sent + f.Memo4->toPlainText(), paste);
-  EXPECT_LE(f.Core().ring.Queued(), TxRing::kCapacity);
-  f.Button1Click();
+  EXPECT_EQ(sent + f.sendBox->toPlainText(), paste);
+  EXPECT_LE(f.Core().Ring().Queued(), TxRing::kCapacity);
+  f.TxClicked();
 }
 
 TEST_F(BadInputTest, CwIdHammeredDuringTuneUpNeverOverflowsTheRing) {
   WriteConfig("PA3XYZ NONE NONE");
-  TForm1& f = Start();
-  f.Button1Click();
-  f.Button9Click();  // Tune Up: the ring is not drained while the carrier sounds
-  const uint32_t id = static_cast<uint32_t>(f.Core().cwId.CwIdBlocks()) * 4096u;
-  uint32_t queued = f.Core().ring.Queued();
+  MainWindow& f = Start();
+  f.TxClicked();
+  f.TuneUpClicked();  // Tune Up: the ring is not drained while the carrier sounds
+  const uint32_t id = static_cast<uint32_t>(f.Core().Identification().CwIdBlocks()) * 4096u;
+  uint32_t queued = f.Core().Ring().Queued();
   for (int click = 0; click < 40; ++click) {
-    f.Button3Click();  // as if the lockout had ended between the clicks
+    f.CwIdClicked();  // as if the lockout had ended between the clicks
     PlayOneBuffer(f);
-    const uint32_t now = f.Core().ring.Queued();
+    const uint32_t now = f.Core().Ring().Queued();
     ASSERT_LE(now, TxRing::kCapacity);
     // Each click adds the whole identification or nothing; the feed adds a
     // character only at or below its threshold.
@@ -113,17 +113,17 @@ TEST_F(BadInputTest, CwIdHammeredDuringTuneUpNeverOverflowsTheRing) {
     queued = now;
   }
   EXPECT_GT(queued + id, TxRing::kCapacity) << "the ring never filled up";
-  f.Button9Click();  // carrier off: the queued identifications play
+  f.TuneUpClicked();  // carrier off: the queued identifications play
   PlayOneBuffer(f);
-  EXPECT_LT(f.Core().ring.Queued(), queued);
-  f.Button1Click();
+  EXPECT_LT(f.Core().Ring().Queued(), queued);
+  f.TxClicked();
 }
 
 TEST_F(BadInputTest, ClosingWhileTransmittingReleasesThePttAndClosesTheOutput) {
   WriteConfig("PA3XYZ COM1 COM1");
-  TForm1& f = Start();
-  f.Memo4->setPlainText("CQ CQ");
-  f.Button1Click();
+  MainWindow& f = Start();
+  f.sendBox->setPlainText("CQ CQ");
+  f.TxClicked();
   PlayOneBuffer(f);
   ASSERT_TRUE(serial.keyed);
   f.close();
@@ -137,26 +137,26 @@ TEST_F(BadInputTest, ClosingWhileTransmittingReleasesThePttAndClosesTheOutput) {
 
 TEST_F(BadInputTest, ClicksFarOutsideTheWaterfallTuneWithoutPaintingOutside) {
   WriteConfig("PA3XYZ NONE NONE");
-  TForm1& f = Start();
+  MainWindow& f = Start();
   for (int speed : {0, 2}) {
-    f.RadioGroup3->SetItemIndex(speed);
-    f.RadioGroup3Click();
+    f.speedGroup->SetItemIndex(speed);
+    f.SpeedClicked();
     for (int x : {-1000000, -601, 600, 601, 1000000, 2147483647, -2147483647}) {
-      f.Image3MouseMove(x);
-      f.Image3MouseUp(x);
-      EXPECT_TRUE(std::isfinite(f.Core().tuneFrequency)) << x;
+      f.WaterfallPointerMoved(x);
+      f.WaterfallClicked(x);
+      EXPECT_TRUE(std::isfinite(f.Core().View().tuning.frequency)) << x;
       ReceiveOneBuffer(f);  // the plot scans around a column far off the picture
     }
   }
-  f.Button1Click();
-  f.Button3Click();
+  f.TxClicked();
+  f.CwIdClicked();
   PlayOneBuffer(f);
-  f.Button1Click();
+  f.TxClicked();
 }
 
 TEST_F(BadInputTest, SpeedChangedWhileAudioArrivesOnTheSoundThread) {
   WriteConfig("PA3XYZ NONE NONE");
-  TForm1& f = Start();
+  MainWindow& f = Start();
   std::atomic<bool> stop{false};
   std::thread card([&] {
     const std::vector<int16_t> noise(4096, 1234);
@@ -166,16 +166,16 @@ TEST_F(BadInputTest, SpeedChangedWhileAudioArrivesOnTheSoundThread) {
     }
   });
   for (int i = 0; i < 60; ++i) {
-    f.RadioGroup3->SetItemIndex(i % 3);
-    f.RadioGroup3Click();
+    f.speedGroup->SetItemIndex(i % 3);
+    f.SpeedClicked();
     for (int tick = 0; tick < 5; ++tick) {
-      f.Timer3Timer();
-      f.Timer1Timer();
+      f.DrainTick();
+      f.ReceiveTick();
     }
   }
   stop.store(true);
   card.join();
-  EXPECT_LE(f.Core().capture.QueuedCount(), 8);
+  EXPECT_LE(f.Core().Capture().QueuedCount(), 8);
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/radio_group.h"
-#include "app/transceiver.h"
+#include "station/station.h"
 #include "window_fixture.h"
 
 namespace qvr {
@@ -20,20 +20,20 @@ namespace {
 class TransmitTest : public WindowTest {
  protected:
   // The sound card plays one buffer; the window's poll refills it.
-  void PlayOneBuffer(TForm1& f) {
+  void PlayOneBuffer(MainWindow& f) {
     ASSERT_TRUE(soundOut.Finish());
-    f.Timer2Timer();
+    f.RefillTick();
   }
-  void ExpectReceiveState(TForm1& f) {
-    EXPECT_EQ(f.Button1->text(), "Tx ON");
-    EXPECT_FALSE(f.Panel3->isVisible());
-    EXPECT_TRUE(f.Timer1->isActive());
+  void ExpectReceiveState(MainWindow& f) {
+    EXPECT_EQ(f.txButton->text(), "Tx ON");
+    EXPECT_FALSE(f.txIndicator->isVisible());
+    EXPECT_TRUE(f.receiveTimer->isActive());
     EXPECT_TRUE(f.DrainEnabled());
-    EXPECT_FALSE(f.Button3->isEnabled());
-    EXPECT_FALSE(f.Button9->isEnabled());
-    EXPECT_TRUE(f.SetUp1->isEnabled());
-    EXPECT_TRUE(f.RadioGroup3->isEnabled());
-    EXPECT_FALSE(f.Core().playback.Transmitting());
+    EXPECT_FALSE(f.cwIdButton->isEnabled());
+    EXPECT_FALSE(f.tuneButton->isEnabled());
+    EXPECT_TRUE(f.setUpAction->isEnabled());
+    EXPECT_TRUE(f.speedGroup->isEnabled());
+    EXPECT_FALSE(f.Core().PlaybackState().Transmitting());
     EXPECT_TRUE(soundIn.IsOpen());
     EXPECT_FALSE(soundOut.IsOpen());
   }
@@ -41,82 +41,82 @@ class TransmitTest : public WindowTest {
 
 TEST_F(TransmitTest, SwitchesEveryControlBothWays) {
   WriteConfig("PA3XYZ COM1 COM1");
-  TForm1& f = Start();
+  MainWindow& f = Start();
   serial.calls.clear();
-  f.Memo4->setPlainText("CQ");
-  f.Button1Click();
-  EXPECT_EQ(f.Button1->text(), "Tx OFF");
-  EXPECT_TRUE(f.Panel3->isVisible());
+  f.sendBox->setPlainText("CQ");
+  f.TxClicked();
+  EXPECT_EQ(f.txButton->text(), "Tx OFF");
+  EXPECT_TRUE(f.txIndicator->isVisible());
   EXPECT_TRUE(f.RefillPollEnabled());
-  EXPECT_FALSE(f.Timer1->isActive());
+  EXPECT_FALSE(f.receiveTimer->isActive());
   EXPECT_FALSE(f.DrainEnabled());
-  EXPECT_TRUE(f.Button3->isEnabled());
-  EXPECT_TRUE(f.Button9->isEnabled());
-  EXPECT_FALSE(f.SetUp1->isEnabled());
-  EXPECT_FALSE(f.RadioGroup3->isEnabled());
-  EXPECT_TRUE(f.Core().playback.Transmitting());
+  EXPECT_TRUE(f.cwIdButton->isEnabled());
+  EXPECT_TRUE(f.tuneButton->isEnabled());
+  EXPECT_FALSE(f.setUpAction->isEnabled());
+  EXPECT_FALSE(f.speedGroup->isEnabled());
+  EXPECT_TRUE(f.Core().PlaybackState().Transmitting());
   EXPECT_FALSE(soundIn.IsOpen());
   EXPECT_TRUE(soundOut.IsOpen());
   EXPECT_EQ(soundOut.QueuedNumbers(), (std::vector<int>{0, 1}));  // primed silence
   EXPECT_EQ(serial.calls, (std::vector<std::string>{"lines on"}));
-  EXPECT_EQ(f.focusWidget(), f.Memo4);
+  EXPECT_EQ(f.focusWidget(), f.sendBox);
 
-  f.Button1Click();
+  f.TxClicked();
   ExpectReceiveState(f);
   EXPECT_FALSE(f.RefillPollEnabled());
   EXPECT_EQ(serial.calls, (std::vector<std::string>{"lines on", "lines off"}));
-  EXPECT_EQ(f.focusWidget(), f.Memo4);
+  EXPECT_EQ(f.focusWidget(), f.sendBox);
 }
 
 TEST_F(TransmitTest, TypedTextIsSentAndTheClipboardIsLeftAlone) {
-  TForm1& f = Start();
+  MainWindow& f = Start();
   QApplication::clipboard()->setText("copied callsign");
-  f.RadioGroup3->SetItemIndex(2);
-  f.RadioGroup3Click();
-  f.Memo4->setPlainText("CQ");
-  f.Button1Click();
+  f.speedGroup->SetItemIndex(2);
+  f.SpeedClicked();
+  f.sendBox->setPlainText("CQ");
+  f.TxClicked();
   PlayOneBuffer(f);  // buffer 0 done: refilled from an empty ring, then C queued
-  EXPECT_EQ(f.Memo5->toPlainText(), "C");
-  EXPECT_EQ(f.Memo4->toPlainText(), "Q");
-  EXPECT_EQ(f.Core().ring.Queued(), 43008u);
+  EXPECT_EQ(f.sentBox->toPlainText(), "C");
+  EXPECT_EQ(f.sendBox->toPlainText(), "Q");
+  EXPECT_EQ(f.Core().Ring().Queued(), 43008u);
   for (int i = 0; i < 5; ++i) PlayOneBuffer(f);
-  EXPECT_EQ(f.Memo5->toPlainText(), "CQ");
+  EXPECT_EQ(f.sentBox->toPlainText(), "CQ");
   EXPECT_EQ(QApplication::clipboard()->text(), "copied callsign");
 }
 
 TEST_F(TransmitTest, TxOffMidCharacterStopsAtOnceAndKeepsSentText) {
-  TForm1& f = Start();
-  f.Memo4->setPlainText("ABC");
-  f.Button1Click();
+  MainWindow& f = Start();
+  f.sendBox->setPlainText("ABC");
+  f.TxClicked();
   PlayOneBuffer(f);
   PlayOneBuffer(f);
-  ASSERT_EQ(f.Memo5->toPlainText(), "A");
+  ASSERT_EQ(f.sentBox->toPlainText(), "A");
   const size_t written = soundOut.writes.size();
-  f.Button1Click();
+  f.TxClicked();
   ExpectReceiveState(f);
-  EXPECT_EQ(f.Memo4->toPlainText(), "");
-  EXPECT_EQ(f.Memo5->toPlainText(), "A");
+  EXPECT_EQ(f.sendBox->toPlainText(), "");
+  EXPECT_EQ(f.sentBox->toPlainText(), "A");
   EXPECT_EQ(soundOut.writes.size(), written);
-  f.Timer2Timer();  // a late tick does nothing once playback is closed
+  f.RefillTick();  // a late tick does nothing once playback is closed
   EXPECT_EQ(soundOut.writes.size(), written);
 }
 
 TEST_F(TransmitTest, TuneUpSurvivesTxOffAndResumesTheCarrier) {
-  TForm1& f = Start();
-  f.Button1Click();
-  f.Button9Click();
-  EXPECT_EQ(f.Button9->text(), "Tune Up Cancel");
-  EXPECT_FALSE(f.Button3->isEnabled());
+  MainWindow& f = Start();
+  f.TxClicked();
+  f.TuneUpClicked();
+  EXPECT_EQ(f.tuneButton->text(), "Tune Up Cancel");
+  EXPECT_FALSE(f.cwIdButton->isEnabled());
   PlayOneBuffer(f);
   const std::vector<int16_t>& carrier = soundOut.writes.back();
   EXPECT_EQ(carrier[0], 0);
   EXPECT_NE(*std::max_element(carrier.begin(), carrier.end()), 0);
 
-  f.Button1Click();  // Tx OFF during tune-up
-  f.Button1Click();  // Tx ON again
-  EXPECT_EQ(f.Button9->text(), "Tune Up Cancel");
-  EXPECT_TRUE(f.Core().playback.TuneOn());
-  EXPECT_TRUE(f.Button3->isEnabled());
+  f.TxClicked();  // Tx OFF during tune-up
+  f.TxClicked();  // Tx ON again
+  EXPECT_EQ(f.tuneButton->text(), "Tune Up Cancel");
+  EXPECT_TRUE(f.Core().PlaybackState().TuneOn());
+  EXPECT_TRUE(f.cwIdButton->isEnabled());
   // The new period continues with the buffer index the last one stopped at,
   // so the first refill follows the second primed buffer.
   const size_t primed = soundOut.writes.size();
@@ -126,56 +126,56 @@ TEST_F(TransmitTest, TuneUpSurvivesTxOffAndResumesTheCarrier) {
   const std::vector<int16_t>& resumed = soundOut.writes.back();
   EXPECT_NE(*std::max_element(resumed.begin(), resumed.end()), 0);
 
-  f.Button9Click();
-  EXPECT_EQ(f.Button9->text(), "Tune Up");
-  EXPECT_TRUE(f.Button3->isEnabled());
+  f.TuneUpClicked();
+  EXPECT_EQ(f.tuneButton->text(), "Tune Up");
+  EXPECT_TRUE(f.cwIdButton->isEnabled());
 }
 
 TEST_F(TransmitTest, BeaconArmedInReceiveRepeatsWhileTransmitting) {
-  TForm1& f = Start();
-  f.RadioGroup3->SetItemIndex(2);
-  f.RadioGroup3Click();
-  f.Memo6->setPlainText("EE");
-  f.Button2Click();
-  EXPECT_EQ(f.Button2->text(), "Beacon OFF");
-  EXPECT_TRUE(f.Panel4->isVisible());
+  MainWindow& f = Start();
+  f.speedGroup->SetItemIndex(2);
+  f.SpeedClicked();
+  f.beaconBox->setPlainText("EE");
+  f.BeaconClicked();
+  EXPECT_EQ(f.beaconButton->text(), "Beacon OFF");
+  EXPECT_TRUE(f.beaconIndicator->isVisible());
   EXPECT_TRUE(soundOut.writes.empty());  // nothing sent in receive
 
-  f.Button1Click();
-  for (int i = 0; i < 40 && f.Memo5->toPlainText().size() < 4; ++i) PlayOneBuffer(f);
-  EXPECT_EQ(f.Memo5->toPlainText(), "EEEE");
-  EXPECT_EQ(f.Memo6->toPlainText(), "EE");
+  f.TxClicked();
+  for (int i = 0; i < 40 && f.sentBox->toPlainText().size() < 4; ++i) PlayOneBuffer(f);
+  EXPECT_EQ(f.sentBox->toPlainText(), "EEEE");
+  EXPECT_EQ(f.beaconBox->toPlainText(), "EE");
 
-  f.Button2Click();
-  EXPECT_EQ(f.Button2->text(), "Beacon ON");
-  EXPECT_FALSE(f.Panel4->isVisible());
+  f.BeaconClicked();
+  EXPECT_EQ(f.beaconButton->text(), "Beacon ON");
+  EXPECT_FALSE(f.beaconIndicator->isVisible());
 }
 
 TEST_F(TransmitTest, FailedOutputOpenWarnsAndStaysInTransmit) {
-  TForm1& f = Start();
+  MainWindow& f = Start();
   messages.shown.clear();
   soundOut.failOpen = true;
-  f.Memo4->setPlainText("CQ");
-  f.Button1Click();
+  f.sendBox->setPlainText("CQ");
+  f.TxClicked();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Cannot Open Audio Output Device");
-  EXPECT_EQ(f.Button1->text(), "Tx OFF");
-  f.Timer2Timer();
-  EXPECT_EQ(f.Memo4->toPlainText(), "CQ");  // nothing refilled, nothing consumed
-  f.Button1Click();
+  EXPECT_EQ(f.txButton->text(), "Tx OFF");
+  f.RefillTick();
+  EXPECT_EQ(f.sendBox->toPlainText(), "CQ");  // nothing refilled, nothing consumed
+  f.TxClicked();
   ExpectReceiveState(f);
 }
 
 TEST_F(TransmitTest, FailedInputReopenIsReportedAfterThePttIsReleased) {
   WriteConfig("PA3XYZ COM2 COM2");
-  TForm1& f = Start();
-  f.Button1Click();
+  MainWindow& f = Start();
+  f.TxClicked();
   soundIn.failOpen = true;
   serial.calls.clear();
   bool keyedWhileShown = true;
   messages.whileShown = [&] { keyedWhileShown = serial.keyed; };
   messages.shown.clear();
-  f.Button1Click();
+  f.TxClicked();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Cannot Open Audio Input Device");
   EXPECT_FALSE(keyedWhileShown);
@@ -183,30 +183,30 @@ TEST_F(TransmitTest, FailedInputReopenIsReportedAfterThePttIsReleased) {
 
 TEST_F(TransmitTest, CwIdAppendsTheIdentificationAndLocksTheButton) {
   WriteConfig("");  // empty callsign: "DE " alone, 4 blocks
-  TForm1& f = Start();
-  f.Button1Click();
-  const uint32_t before = f.Core().ring.Queued();
-  f.Button3Click();
-  EXPECT_EQ(f.Core().ring.Queued() - before, 4u * 4096u);
-  EXPECT_FALSE(f.Button3->isEnabled());
-  EXPECT_TRUE(f.Timer4->isActive());
-  EXPECT_EQ(f.Timer4->interval(), 3000);
-  EXPECT_EQ(f.focusWidget(), f.Memo4);
-  f.Button1Click();  // Tx OFF within the lockout
-  f.Timer4Timer();
-  EXPECT_TRUE(f.Button3->isEnabled());  // enabled in receive, as the lockout ends
-  EXPECT_FALSE(f.Timer4->isActive());
+  MainWindow& f = Start();
+  f.TxClicked();
+  const uint32_t before = f.Core().Ring().Queued();
+  f.CwIdClicked();
+  EXPECT_EQ(f.Core().Ring().Queued() - before, 4u * 4096u);
+  EXPECT_FALSE(f.cwIdButton->isEnabled());
+  EXPECT_TRUE(f.cwIdLockoutTimer->isActive());
+  EXPECT_EQ(f.cwIdLockoutTimer->interval(), 3000);
+  EXPECT_EQ(f.focusWidget(), f.sendBox);
+  f.TxClicked();  // Tx OFF within the lockout
+  f.CwIdLockoutEnded();
+  EXPECT_TRUE(f.cwIdButton->isEnabled());  // enabled in receive, as the lockout ends
+  EXPECT_FALSE(f.cwIdLockoutTimer->isActive());
 }
 
 TEST_F(TransmitTest, OutputDeviceLostReturnsToReceiveThenWarns) {
   WriteConfig("PA3XYZ COM1 COM1");
-  TForm1& f = Start();
-  f.Button1Click();
+  MainWindow& f = Start();
+  f.TxClicked();
   bool keyedWhileShown = true;
   messages.whileShown = [&] { keyedWhileShown = serial.keyed; };
   messages.shown.clear();
   soundOut.LoseDevice();
-  f.Timer2Timer();
+  f.RefillTick();
   ExpectReceiveState(f);
   EXPECT_FALSE(keyedWhileShown);
   ASSERT_EQ(messages.shown.size(), 1u);
@@ -215,15 +215,15 @@ TEST_F(TransmitTest, OutputDeviceLostReturnsToReceiveThenWarns) {
 }
 
 TEST_F(TransmitTest, InputDeviceLostWarnsOnceAndReceivesAfterTheNextSwitch) {
-  TForm1& f = Start();
+  MainWindow& f = Start();
   messages.shown.clear();
   soundIn.LoseDevice();
-  f.Timer3Timer();
-  f.Timer3Timer();
+  f.DrainTick();
+  f.DrainTick();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Audio Input Device Lost");
-  f.Button1Click();
-  f.Button1Click();
+  f.TxClicked();
+  f.TxClicked();
   EXPECT_TRUE(soundIn.IsOpen());
   EXPECT_EQ(soundIn.QueuedNumbers().size(), 8u);
 }

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
@@ -38,8 +38,8 @@ class WindowTest : public ::testing::Test {
   }
 
   // Creates, shows and activates the window.
-  TForm1& Start() {
-    form = std::make_unique<TForm1>(WindowServices{messages, help, soundIn, soundOut, serial});
+  MainWindow& Start() {
+    form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial});
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 2000));
     QApplication::processEvents();
@@ -53,7 +53,7 @@ class WindowTest : public ::testing::Test {
   FakeSoundInput soundIn;
   FakeSoundOutput soundOut;
   FakeSerialLine serial;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 }  // namespace qvr

@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_tables.h"
-#include "app/form1.h"
+#include "common/display_tables.h"
+#include "app/main_window.h"
 #include "app/image_view.h"
 #include "app/radio_group.h"
-#include "app/speed_tuning.h"
-#include "app/transceiver.h"
+#include "common/tuning.h"
+#include "station/station.h"
 #include "over_the_air/station_fixture.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/qt/qt_sound_input.h"
@@ -53,7 +53,7 @@ TEST_F(RealSoundStationTest, RecordedAudioReachesTheCaptureRingUnchanged) {
   clock.start();
   while (clock.elapsed() < 8000 && stored.size() < 12 * 4096) {
     // The window's drain, one buffer per tick.
-    if (capture.Timer3Timer()) {
+    if (capture.DrainOneCaptureBuffer()) {
       const std::span<const int16_t> slot = capture.Slot((capture.CaptureWriteCount() - 1) % 8);
       stored.insert(stored.end(), slot.begin(), slot.end());
     }
@@ -76,16 +76,16 @@ TEST_F(RealSoundStationTest, RecordedAudioReachesTheCaptureRingUnchanged) {
 }
 
 TEST_F(RealSoundStationTest, ATonePlayedInShowsAtItsColumnOnTheWaterfall) {
-  Station station;
+  TestStation station;
   ASSERT_TRUE(station.activated);
-  TForm1& form = *station.form;
+  MainWindow& form = *station.form;
   const std::vector<int16_t> tone = Tone(1500.0, 6 * 11025, 8000.0);
   test::ChildProcess player = test::PlayIntoSink(tone);
   QTest::qWait(5000);
   test::WaitFor(player, 3000);
 
   // At 3 characters per minute 1500 Hz is column 594 (bin 1113).
-  ImageSurface& waterfall = form.Image3->Surface();
+  ImageSurface& waterfall = form.waterfall->Surface();
   int darkest = -1;
   int darkestLevel = -1;
   for (int x = 0; x < 600; ++x) {
@@ -102,16 +102,16 @@ TEST_F(RealSoundStationTest, ATonePlayedInShowsAtItsColumnOnTheWaterfall) {
 }
 
 TEST_F(RealSoundStationTest, TransmittedAudioIsTheModulatorsSamples) {
-  Station station;
+  TestStation station;
   ASSERT_TRUE(station.activated);
-  TForm1& form = *station.form;
-  form.RadioGroup3->SetItemIndex(2);
-  form.RadioGroup3Click();
+  MainWindow& form = *station.form;
+  form.speedGroup->SetItemIndex(2);
+  form.SpeedClicked();
 
   // What the modulator makes of the text, independently of the window.
   TxRing ring;
   const RampTableType ramp = BuildRampTable();
-  const ModulatorSettings settings{1024, TxPhaseStepFor(1000.0f), &ramp};
+  const ModulatorSettings settings{Speed::Cpm12, Tuning::For(Speed::Cpm12, 1000.0f), &ramp};
   ASSERT_TRUE(ModulateChar('T', settings, ring));
   ASSERT_TRUE(ModulateChar('E', settings, ring));
   std::vector<int16_t> expected(ring.Queued());
@@ -119,10 +119,10 @@ TEST_F(RealSoundStationTest, TransmittedAudioIsTheModulatorsSamples) {
 
   test::MonitorRecorder recorder;
   ASSERT_TRUE(recorder.WaitStarted(3000));
-  form.Memo4->setPlainText("TE");
-  form.Button1Click();
+  form.sendBox->setPlainText("TE");
+  form.TxClicked();
   QTest::qWait(static_cast<int>(expected.size() * 1000 / 11025) + 2500);
-  form.Button1Click();
+  form.TxClicked();
   const std::vector<int16_t> recording = recorder.Finish(20 * 11025, 3000);
 
   size_t start = 0;

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "harness/pulse_harness.h"
 #include "harness/shared_audio_thread.h"
 #include "platform/fake/fake_help_opener.h"
@@ -19,22 +19,22 @@
 
 namespace qvr {
 
-// A station: a window with the real sound devices and a fake serial line,
+// A test station: a window with the real sound devices and a fake serial line,
 // activated before use.
-struct Station {
-  Station() : soundIn(SharedAudioThread()), soundOut(SharedAudioThread()) {
-    form = std::make_unique<TForm1>(WindowServices{messages, help, soundIn, soundOut, serial});
+struct TestStation {
+  TestStation() : soundIn(SharedAudioThread()), soundOut(SharedAudioThread()) {
+    form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial});
     form->show();
     activated = QTest::qWaitFor([this] { return form->Activated(); }, 5000);
   }
-  ~Station() { form.reset(); }
+  ~TestStation() { form.reset(); }
 
   FakeMessageBox messages;
   FakeHelpOpener help;
   QtSoundInput soundIn;
   QtSoundOutput soundOut;
   FakeSerialLine serial;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
   bool activated = false;
 };
 

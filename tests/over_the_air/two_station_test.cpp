@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/image_view.h"
 #include "app/radio_group.h"
-#include "app/transceiver.h"
+#include "station/station.h"
 #include "over_the_air/station_fixture.h"
 #include "tx/glyph_table.h"
 
@@ -26,8 +26,8 @@ namespace {
 // The plot strip read back as the frame sequence it was painted from: the
 // upper copy's dot of every completed column, oldest column first, bottom
 // row first. True where the dot is darker than mid-grey.
-std::vector<bool> ReceivedFrames(TForm1& form) {
-  ImageSurface& plot = form.Image2->Surface();
+std::vector<bool> ReceivedFrames(MainWindow& form) {
+  ImageSurface& plot = form.plot->Surface();
   const int width = plot.Width();
   std::vector<bool> frames;
   const int columns = (width - 1) / 2 - 1;
@@ -87,29 +87,29 @@ class TwoStationTest : public RealStationTest {
  protected:
   // Both stations at 12 characters per minute, tuned to 1000 Hz. The
   // receiver's sensitivity and threshold make the plot nearly black and white.
-  static void PrepareStations(Station& a, Station& b) {
-    for (Station* s : {&a, &b}) {
+  static void PrepareStations(TestStation& a, TestStation& b) {
+    for (TestStation* s : {&a, &b}) {
       ASSERT_TRUE(s->activated);
-      s->form->RadioGroup3->SetItemIndex(2);
-      s->form->RadioGroup3Click();
+      s->form->speedGroup->SetItemIndex(2);
+      s->form->SpeedClicked();
     }
-    b.form->TrackBar1->setValue(14);
-    b.form->TrackBar3->setValue(100);
+    b.form->sensitivitySlider->setValue(14);
+    b.form->thresholdSlider->setValue(100);
     ASSERT_TRUE(a.messages.shown.empty() && b.messages.shown.empty());
   }
 };
 
 TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
-  Station a;
-  Station b;
+  TestStation a;
+  TestStation b;
   PrepareStations(a, b);
   const std::string text = "HI";
-  a.form->Memo4->setPlainText(QString::fromStdString(text));
-  a.form->Button1Click();
+  a.form->sendBox->setPlainText(QString::fromStdString(text));
+  a.form->TxClicked();
   // 1.1 s of primed silence, two 3.9 s glyphs, then the analysis delay.
   QTest::qWait(12000);
-  a.form->Button1Click();
-  EXPECT_EQ(a.form->Memo5->toPlainText().left(2), "HI");
+  a.form->TxClicked();
+  EXPECT_EQ(a.form->sentBox->toPlainText().left(2), "HI");
 
   const std::vector<bool> received = ReceivedFrames(*b.form);
   const double match = BestMatch(received, ExpectedFrames(text));
@@ -121,7 +121,7 @@ TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
 
 
   // The waterfall's darkest column of the newest rows is the tuned one.
-  ImageSurface& waterfall = b.form->Image3->Surface();
+  ImageSurface& waterfall = b.form->waterfall->Surface();
   int darkest = -1;
   int darkestLevel = -1;
   for (int x = 0; x < 512; ++x) {
@@ -136,16 +136,16 @@ TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
 }
 
 TEST_F(TwoStationTest, BeaconIsPrintedTwice) {
-  Station a;
-  Station b;
+  TestStation a;
+  TestStation b;
   PrepareStations(a, b);
-  a.form->Memo6->setPlainText("HI");
-  a.form->Button2Click();
-  a.form->Button1Click();
+  a.form->beaconBox->setPlainText("HI");
+  a.form->BeaconClicked();
+  a.form->TxClicked();
   QTest::qWait(20000);
-  a.form->Button1Click();
-  ASSERT_GE(a.form->Memo5->toPlainText().size(), 4);
-  EXPECT_EQ(a.form->Memo5->toPlainText().left(4), "HIHI");
+  a.form->TxClicked();
+  ASSERT_GE(a.form->sentBox->toPlainText().size(), 4);
+  EXPECT_EQ(a.form->sentBox->toPlainText().left(4), "HIHI");
   EXPECT_GT(BestMatch(ReceivedFrames(*b.form), ExpectedFrames("HIHI")), 0.95);
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix_serial_line.h"
+#include "platform/posix/posix_serial_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix_serial_line.h"
-#include "platform/ptt_signal_guard.h"
+#include "platform/posix/posix_serial_line.h"
+#include "platform/posix/ptt_signal_guard.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 64;

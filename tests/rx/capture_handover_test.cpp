@@ -80,9 +80,9 @@ TEST_F(CaptureTest, BuffersLandInRingSlotsInArrivalOrder) {
     ASSERT_TRUE(input.Deliver(Filled(k)));
     EXPECT_TRUE(cap.NewAudio());
     EXPECT_EQ(cap.QueuedCount(), 1);
-    EXPECT_TRUE(cap.Timer3Timer());
+    EXPECT_TRUE(cap.DrainOneCaptureBuffer());
     EXPECT_EQ(cap.QueuedCount(), 0);
-    EXPECT_FALSE(cap.Timer3Timer());  // nothing more this tick
+    EXPECT_FALSE(cap.DrainOneCaptureBuffer());  // nothing more this tick
     EXPECT_EQ(input.QueuedNumbers().size(), 8u) << "the buffer goes back to the device";
     EXPECT_EQ(cap.CaptureWriteCount(), static_cast<uint32_t>(k));
     EXPECT_TRUE(SlotHolds(cap, static_cast<uint32_t>(k - 1), k)) << "buffer " << k;
@@ -106,7 +106,7 @@ TEST(CaptureHandBack, BufferGoesBackOnlyAfterItsCopy) {
   };
   for (int k = 0; k < 10; ++k) {
     ASSERT_TRUE(input.device.Deliver(Filled(100 + k % 8)));
-    ASSERT_TRUE(cap.Timer3Timer());
+    ASSERT_TRUE(cap.DrainOneCaptureBuffer());
   }
   EXPECT_EQ(checked, 10);
 }
@@ -117,11 +117,11 @@ TEST_F(CaptureTest, BlockedWindowCollectsAtMostEightThenDrainsInOrder) {
   EXPECT_FALSE(input.Deliver(Filled(99))) << "the device has no buffer left";
   EXPECT_EQ(cap.QueuedCount(), 8);
   for (int k = 0; k < 8; ++k) {
-    ASSERT_TRUE(cap.Timer3Timer());
+    ASSERT_TRUE(cap.DrainOneCaptureBuffer());
     EXPECT_EQ(cap.QueuedCount(), 7 - k);
     EXPECT_TRUE(SlotHolds(cap, static_cast<uint32_t>(k), k + 1));
   }
-  EXPECT_FALSE(cap.Timer3Timer());
+  EXPECT_FALSE(cap.DrainOneCaptureBuffer());
 }
 
 TEST_F(CaptureTest, RepeatedOrUnknownNoticesNeverGrowTheQueue) {
@@ -146,7 +146,7 @@ TEST(CaptureSpeedChange, LateReturnsAreNotNewAudioButAreRequeued) {
     CaptureHandover cap{input, box};
     cap.OpenCapture(kRate);
     ASSERT_TRUE(input.device.Deliver(Filled(1)));
-    ASSERT_TRUE(cap.Timer3Timer());
+    ASSERT_TRUE(cap.DrainOneCaptureBuffer());
     input.holdNotices = true;
     ASSERT_TRUE(input.device.Deliver(Filled(2)));  // filled before the change, reported late
 
@@ -161,7 +161,7 @@ TEST(CaptureSpeedChange, LateReturnsAreNotNewAudioButAreRequeued) {
 
     EXPECT_FALSE(cap.NewAudio());
     EXPECT_EQ(cap.QueuedCount(), 0);
-    EXPECT_FALSE(cap.Timer3Timer()) << "no stale buffer is moved";
+    EXPECT_FALSE(cap.DrainOneCaptureBuffer()) << "no stale buffer is moved";
     EXPECT_EQ(cap.CaptureWriteCount(), 0u);
     std::vector<int> queued = input.device.QueuedNumbers();
     std::sort(queued.begin(), queued.end());
@@ -169,7 +169,7 @@ TEST(CaptureSpeedChange, LateReturnsAreNotNewAudioButAreRequeued) {
 
     ASSERT_TRUE(input.device.Deliver(Filled(3)));
     EXPECT_TRUE(cap.NewAudio());
-    ASSERT_TRUE(cap.Timer3Timer());
+    ASSERT_TRUE(cap.DrainOneCaptureBuffer());
     EXPECT_EQ(cap.CaptureWriteCount(), 1u);
     EXPECT_TRUE(SlotHolds(cap, 0, 3));
   }
@@ -185,9 +185,9 @@ TEST_F(CaptureTest, SpeedChangeRestartsWithAllEightBuffers) {
   EXPECT_EQ(input.refusedAdds, 0);
   EXPECT_EQ(input.startCount, 2);
   EXPECT_EQ(cap.QueuedCount(), 0);
-  EXPECT_FALSE(cap.Timer3Timer());
+  EXPECT_FALSE(cap.DrainOneCaptureBuffer());
   ASSERT_TRUE(input.Deliver(Filled(5)));
-  ASSERT_TRUE(cap.Timer3Timer());
+  ASSERT_TRUE(cap.DrainOneCaptureBuffer());
   EXPECT_TRUE(SlotHolds(cap, 0, 5));
 }
 
@@ -202,23 +202,23 @@ TEST(CaptureReturnToReceive, StaleEntriesGoneAndRingContinues) {
     cap.OpenCapture(kRate);
     for (int k = 1; k <= 11; ++k) {
       ASSERT_TRUE(input.Deliver(Filled(k)));
-      ASSERT_TRUE(cap.Timer3Timer());
+      ASSERT_TRUE(cap.DrainOneCaptureBuffer());
     }
     ASSERT_TRUE(input.Deliver(Filled(50)));  // never drained: the switch comes first
     cap.CloseCapture();
     EXPECT_EQ(input.closeCount, 1);
     EXPECT_FALSE(cap.IsOpen());
-    EXPECT_FALSE(cap.Timer3Timer()) << "nothing is drained while closed";
+    EXPECT_FALSE(cap.DrainOneCaptureBuffer()) << "nothing is drained while closed";
     if (emptyFirst) {
       cap.EmptyQueue();
       EXPECT_EQ(cap.QueuedCount(), 0);
     }
     cap.OpenCapture(kRate);
     EXPECT_EQ(cap.QueuedCount(), 0);
-    EXPECT_FALSE(cap.Timer3Timer());
+    EXPECT_FALSE(cap.DrainOneCaptureBuffer());
     EXPECT_EQ(cap.CaptureWriteCount(), 11u);
     ASSERT_TRUE(input.Deliver(Filled(60)));
-    ASSERT_TRUE(cap.Timer3Timer());
+    ASSERT_TRUE(cap.DrainOneCaptureBuffer());
     EXPECT_EQ(cap.CaptureWriteCount(), 12u);
     EXPECT_TRUE(SlotHolds(cap, 11, 60));
     EXPECT_EQ(input.refusedAdds, 0);
@@ -237,7 +237,7 @@ TEST_F(CaptureTest, FailedOpenWarnsOnceAndLaterCallsDoNothing) {
   cap.StopForSpeedChange();
   cap.ResetForSpeedChange();
   cap.RestartAfterSpeedChange();
-  EXPECT_FALSE(cap.Timer3Timer());
+  EXPECT_FALSE(cap.DrainOneCaptureBuffer());
   cap.CloseCapture();
   EXPECT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(input.openCount, 1);
@@ -257,10 +257,10 @@ TEST_F(CaptureTest, FailedOpenWarnsOnceAndLaterCallsDoNothing) {
 TEST_F(CaptureTest, DeviceLossClosesCaptureUntilTheNextOpen) {
   cap.OpenCapture(kRate);
   ASSERT_TRUE(input.Deliver(Filled(1)));
-  ASSERT_TRUE(cap.Timer3Timer());
+  ASSERT_TRUE(cap.DrainOneCaptureBuffer());
   input.LoseDevice();  // hands back the seven empty buffers, then the loss
   EXPECT_FALSE(cap.IsOpen());
-  EXPECT_FALSE(cap.Timer3Timer()) << "buffers handed back by a loss hold no new audio";
+  EXPECT_FALSE(cap.DrainOneCaptureBuffer()) << "buffers handed back by a loss hold no new audio";
   EXPECT_EQ(cap.CaptureWriteCount(), 1u);
   EXPECT_TRUE(cap.TakeDeviceLost());
   EXPECT_FALSE(cap.TakeDeviceLost());
@@ -273,7 +273,7 @@ TEST_F(CaptureTest, DeviceLossClosesCaptureUntilTheNextOpen) {
   EXPECT_EQ(cap.QueuedCount(), 0);
   EXPECT_EQ(input.QueuedNumbers().size(), 8u);
   ASSERT_TRUE(input.Deliver(Filled(7)));
-  ASSERT_TRUE(cap.Timer3Timer());
+  ASSERT_TRUE(cap.DrainOneCaptureBuffer());
   EXPECT_TRUE(SlotHolds(cap, 1, 7));
 }
 
@@ -303,7 +303,7 @@ TEST(CaptureThreads, ConcurrentDeliveryAndDrain) {
   uint32_t stored = 0;
   while (stored < kBuffers) {
     maxQueued = std::max(maxQueued, cap.QueuedCount());
-    if (!cap.Timer3Timer()) {
+    if (!cap.DrainOneCaptureBuffer()) {
       std::this_thread::yield();
       continue;
     }

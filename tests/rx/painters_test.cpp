@@ -5,8 +5,8 @@
 #include <climits>
 #include <vector>
 
-#include "app/display_tables.h"
-#include "platform/pixel_surface.h"
+#include "common/display_tables.h"
+#include "platform/memory/pixel_surface.h"
 #include "rx/hell_plot_painter.h"
 #include "rx/waterfall_painter.h"
 
@@ -32,7 +32,7 @@ TEST(WaterfallPainter, GreyLevelsOfGainTimesMagnitude) {
   WaterfallPainter painter(kRects);
   Magnitudes m{};
   for (size_t i = 0; i < cases.size(); ++i) m[300 + i] = cases[i].magnitude;
-  painter.PaintSpectrumLine(surface, m, 0, 4.0f, -1000);
+  painter.PaintSpectrumLine(surface, m, Speed::Cpm3, 4.0f, -1000);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(surface.Pixel(300 + static_cast<int>(i), 80), cases[i].colour) << cases[i].magnitude;
   }
@@ -54,7 +54,7 @@ TEST(WaterfallPainter, MarkersAtTuneBinAndScanEdgesOnlyWhereOnThePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tuneBin);
     PixelSurface surface(600, 81);
-    WaterfallPainter(kRects).PaintSpectrumLine(surface, Magnitudes{}, c.mode, 4.0f, c.tuneBin);
+    WaterfallPainter(kRects).PaintSpectrumLine(surface, Magnitudes{}, SpeedFromIndex(c.mode), 4.0f, c.tuneBin);
     EXPECT_EQ(ColumnsOf(surface, 80, kCyan), c.cyan);
     EXPECT_EQ(ColumnsOf(surface, 80, kRed), c.red);
   }
@@ -66,7 +66,7 @@ TEST(WaterfallPainter, At12CharsColumnZeroKeepsItsPixel) {
   surface.SetPixel(513, 80, kLime);
   Magnitudes m{};
   m.fill(100.0f);
-  WaterfallPainter(kRects).PaintSpectrumLine(surface, m, 2, 4.0f, -1000);
+  WaterfallPainter(kRects).PaintSpectrumLine(surface, m, Speed::Cpm12, 4.0f, -1000);
   EXPECT_EQ(surface.Pixel(0, 80), kLime);
   EXPECT_EQ(surface.Pixel(513, 80), kLime);
   EXPECT_EQ(ColumnsOf(surface, 80, kBlack), [] {
@@ -93,7 +93,7 @@ void PlotFrames(HellPlotPainter& plot, Surface& surface, int frames) {
   Magnitudes m{};
   for (int f = 0; f < frames; ++f) {
     m[300] = static_cast<float>(28 - plot.PlotRow()) + 0.5f;
-    plot.PlotDot(surface, m, 0, 300, 1.0f, 0.0f);
+    plot.PlotDot(surface, m, Speed::Cpm3, 300, 1.0f, 0.0f);
   }
 }
 ColorRef RowColour(int plotRow) { return kGreyMap[255 - (28 - plotRow)]; }
@@ -161,7 +161,7 @@ TEST(HellPlotPainter, ThresholdActsAtEverySpeed) {
       HellPlotPainter plot(kRects);
       Magnitudes m{};
       m[200] = c.peak;
-      plot.PlotDot(surface, m, mode, 200, 4.0f, 10.0f);
+      plot.PlotDot(surface, m, SpeedFromIndex(mode), 200, 4.0f, 10.0f);
       EXPECT_EQ(surface.Pixel(517, 404), c.colour);
     }
   }
@@ -194,7 +194,7 @@ TEST(HellPlotPainter, PeakScanStaysInsideTheComputedColumns) {
   };
   for (const Case& c : cases) {
     const int h = c.mode == 2 ? 15 : 40;
-    EXPECT_EQ(PeakNearTune(m, c.mode, c.tuneBin, h), c.peak) << "mode " << c.mode << " tuneBin " << c.tuneBin;
+    EXPECT_EQ(PeakNearTune(m, SpeedFromIndex(c.mode), c.tuneBin, h), c.peak) << "mode " << c.mode << " tuneBin " << c.tuneBin;
   }
 }
 

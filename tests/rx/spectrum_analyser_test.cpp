@@ -58,20 +58,21 @@ std::vector<int16_t> Tone(double hz, double amplitude, size_t start, size_t coun
 }
 
 // Runs `frames` frames of a continuous tone; returns the raw samples used.
-size_t RunTone(SpectrumAnalyser& a, int mode, double hz, int frames, size_t start = 0) {
-  const uint32_t n = mode == 0 ? 4096 : mode == 1 ? 2048 : 1024;
+size_t RunTone(SpectrumAnalyser& a, Speed speed, double hz, int frames, size_t start = 0) {
+  const uint32_t n = TraitsOf(speed).fftSize;
   for (int f = 0; f < frames; ++f) {
     const auto raw = Tone(hz, 8000.0, start, n / 4);
-    EXPECT_EQ(a.AnalyseFrame(mode, n, raw), FrameOutcome::Spectrum);
+    EXPECT_EQ(a.AnalyseFrame(speed, raw), FrameOutcome::Spectrum);
     start += n / 4;
   }
   return start;
 }
 
-int PeakColumn(const SpectrumAnalyser& a, int mode) {
-  const ColumnMap map = ColumnsForSpeed(mode);
+int PeakColumn(const SpectrumAnalyser& a, Speed speed) {
+  const SpeedTraits& traits = TraitsOf(speed);
   const auto m = a.BinMagnitude();
-  return static_cast<int>(std::max_element(m.begin() + map.first, m.begin() + map.last + 1) - m.begin());
+  return static_cast<int>(std::max_element(m.begin() + traits.firstColumn, m.begin() + traits.lastColumn + 1) -
+                          m.begin());
 }
 
 TEST(SpectrumAnalyser, DecimatesPairsTowardZero) {
@@ -84,12 +85,12 @@ TEST(SpectrumAnalyser, DecimatesPairsTowardZero) {
 
 TEST(SpectrumAnalyser, SlidesAndAppendsDecimatedSamples) {
   SpectrumAnalyser a;
-  a.RebuildWindowTable(1024);
+  a.RebuildWindowTable(Speed::Cpm12);
   std::vector<int16_t> raw(256);
   for (int i = 0; i < 256; ++i) raw[i] = static_cast<int16_t>(i);
-  a.AnalyseFrame(2, 1024, raw);
+  a.AnalyseFrame(Speed::Cpm12, raw);
   for (int i = 0; i < 256; ++i) raw[i] = static_cast<int16_t>(-1000 - i);
-  a.AnalyseFrame(2, 1024, raw);
+  a.AnalyseFrame(Speed::Cpm12, raw);
   const auto w = a.AnalysisWindow();
   for (int k = 0; k < 1024 - 256; ++k) ASSERT_EQ(w[k], 0) << k;
   for (int k = 0; k < 128; ++k) {
@@ -103,25 +104,25 @@ TEST(SpectrumAnalyser, OverloadLevelIsExclusiveAndCoversTheWholeWindow) {
   for (const Case& c : {Case{32500, false}, Case{-32500, false}, Case{32501, true}, Case{-32501, true}}) {
     SCOPED_TRACE(c.level);
     SpectrumAnalyser a;
-    a.RebuildWindowTable(1024);
+    a.RebuildWindowTable(Speed::Cpm12);
     std::vector<int16_t> raw(256, 0);
     raw[0] = raw[1] = c.level;  // one decimated sample at the level
     const FrameOutcome expected = c.overloads ? FrameOutcome::Overload : FrameOutcome::Spectrum;
-    EXPECT_EQ(a.AnalyseFrame(2, 1024, raw), expected);
+    EXPECT_EQ(a.AnalyseFrame(Speed::Cpm12, raw), expected);
     // The sample stays in the window for eight frames in all.
     std::fill(raw.begin(), raw.end(), int16_t{0});
-    for (int f = 2; f <= 8; ++f) EXPECT_EQ(a.AnalyseFrame(2, 1024, raw), expected) << "frame " << f;
-    EXPECT_EQ(a.AnalyseFrame(2, 1024, raw), FrameOutcome::Spectrum);
+    for (int f = 2; f <= 8; ++f) EXPECT_EQ(a.AnalyseFrame(Speed::Cpm12, raw), expected) << "frame " << f;
+    EXPECT_EQ(a.AnalyseFrame(Speed::Cpm12, raw), FrameOutcome::Spectrum);
   }
 }
 
 TEST(SpectrumAnalyser, OverloadedFrameKeepsLastGoodMagnitudes) {
   SpectrumAnalyser a;
-  a.RebuildWindowTable(4096);
-  RunTone(a, 0, 1000.0, 8);
+  a.RebuildWindowTable(Speed::Cpm3);
+  RunTone(a, Speed::Cpm3, 1000.0, 8);
   const std::vector<float> good(a.BinMagnitude().begin(), a.BinMagnitude().end());
   std::vector<int16_t> loud(1024, 32767);
-  EXPECT_EQ(a.AnalyseFrame(0, 4096, loud), FrameOutcome::Overload);
+  EXPECT_EQ(a.AnalyseFrame(Speed::Cpm3, loud), FrameOutcome::Overload);
   EXPECT_TRUE(std::equal(good.begin(), good.end(), a.BinMagnitude().begin()));
 }
 
@@ -129,43 +130,43 @@ TEST(SpectrumAnalyser, ToneOf1000HzPeaksAtItsColumn) {
   // 1000 Hz is bin 743.04 at 1.3458 Hz a bin (column 743 - 519 = 224) and bin
   // 185.76 at 5.3833 Hz a bin (column 186 + 1 = 187). At 2.6917 Hz a bin,
   // 1076.66 Hz is bin 400, column 400 - 259 = 141.
-  struct Case { int mode; uint32_t n; double hz; int column; };
-  for (const Case& c : {Case{0, 4096, 1000.0, 224}, Case{1, 2048, 1076.66, 141}, Case{2, 1024, 1000.0, 187}}) {
-    SCOPED_TRACE(c.mode);
+  struct Case { Speed speed; double hz; int column; };
+  for (const Case& c : {Case{Speed::Cpm3, 1000.0, 224}, Case{Speed::Cpm6, 1076.66, 141}, Case{Speed::Cpm12, 1000.0, 187}}) {
+    SCOPED_TRACE(IndexOf(c.speed));
     SpectrumAnalyser a;
-    a.RebuildWindowTable(c.n);
-    RunTone(a, c.mode, c.hz, 8);
-    EXPECT_EQ(PeakColumn(a, c.mode), c.column);
+    a.RebuildWindowTable(c.speed);
+    RunTone(a, c.speed, c.hz, 8);
+    EXPECT_EQ(PeakColumn(a, c.speed), c.column);
   }
 }
 
 TEST(SpectrumAnalyser, SilenceGivesZeroAtEveryComputedColumn) {
   SpectrumAnalyser a;
-  a.RebuildWindowTable(4096);
-  RunTone(a, 0, 1000.0, 8);
+  a.RebuildWindowTable(Speed::Cpm3);
+  RunTone(a, Speed::Cpm3, 1000.0, 8);
   ASSERT_GT(a.BinMagnitude()[224], 1.0f);
   std::vector<int16_t> silence(1024, 0);
-  for (int f = 0; f < 8; ++f) a.AnalyseFrame(0, 4096, silence);
+  for (int f = 0; f < 8; ++f) a.AnalyseFrame(Speed::Cpm3, silence);
   for (float m : a.BinMagnitude()) ASSERT_EQ(m, 0.0f);
 }
 
 TEST(SpectrumAnalyser, SpeedChangeTo12KeepsTheColumnsItDoesNotCompute) {
   SpectrumAnalyser a;
-  a.RebuildWindowTable(4096);
-  RunTone(a, 0, 1400.0, 8);  // bin 1040, column 521: inside 513..599
+  a.RebuildWindowTable(Speed::Cpm3);
+  RunTone(a, Speed::Cpm3, 1400.0, 8);  // bin 1040, column 521: inside 513..599
   const std::vector<float> before(a.BinMagnitude().begin(), a.BinMagnitude().end());
   ASSERT_GT(before[521], 1.0f);
-  a.RebuildWindowTable(1024);
-  RunTone(a, 2, 1000.0, 16);
+  a.RebuildWindowTable(Speed::Cpm12);
+  RunTone(a, Speed::Cpm12, 1000.0, 16);
   const auto after = a.BinMagnitude();
   EXPECT_EQ(after[0], before[0]);
   for (int x = 513; x < 600; ++x) ASSERT_EQ(after[x], before[x]) << x;
-  EXPECT_EQ(PeakColumn(a, 2), 187);
+  EXPECT_EQ(PeakColumn(a, Speed::Cpm12), 187);
 }
 
 TEST(SpectrumAnalyser, WindowTableIsPeriodicHannScaledAndKeepsUnusedEntries) {
   SpectrumAnalyser a;
-  a.RebuildWindowTable(4096);
+  a.RebuildWindowTable(Speed::Cpm3);
   const auto w = a.WindowTable();
   EXPECT_EQ(w[0], 0.0f);
   EXPECT_FLOAT_EQ(w[2048], 1.0f / 32768.0f);
@@ -173,7 +174,7 @@ TEST(SpectrumAnalyser, WindowTableIsPeriodicHannScaledAndKeepsUnusedEntries) {
   // instead of falling to 0. Only as near as the 6.2831852 turn allows.
   EXPECT_NEAR(w[4095], w[1], 1e-3 * w[1]);
   const float left = w[3000];
-  a.RebuildWindowTable(1024);
+  a.RebuildWindowTable(Speed::Cpm12);
   EXPECT_FLOAT_EQ(w[512], 1.0f / 32768.0f);
   EXPECT_EQ(w[3000], left);
 }

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <vector>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "glyph_reader.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_sound.h"
-#include "rx/receive_step.h"
+#include "rx/slot_analysis.h"
 #include "tool/hell_encoder.h"
 #include "tool_test_files.h"
 
@@ -24,8 +24,9 @@ constexpr const char* kText = "CQ DE PA3XYZ";
 
 // Sensitivity 5 keeps a full tone below black at every speed, so the dots
 // can be read as levels.
-DecodeSettings SettingsFor(int mode, float frequency = 1000.0f) {
-  return DecodeSettings{mode, TuneBinFor(mode, frequency), PlotGainFor(5), 0.0f};
+ReceiveSettings SettingsFor(int mode, float frequency = 1000.0f) {
+  const Speed speed = SpeedFromIndex(mode);
+  return ReceiveSettings{speed, Tuning::For(speed, frequency).bin, PlotGainFor(5), 0.0f};
 }
 
 void ExpectAllGlyphsFound(const HellDecoder& decoder, const std::string& text) {
@@ -46,9 +47,9 @@ TEST_P(DecodeSpeedTest, EncodedTextIsPrintedGlyphForGlyph) {
   // Leading and trailing silence: the text starts mid-column and is followed
   // into the plot.
   std::vector<int16_t> samples(3000, 0);
-  const auto text = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{mode, 1000.0f, std::nullopt});
+  const auto text = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{SpeedFromIndex(mode), 1000.0f, std::nullopt});
   samples.insert(samples.end(), text.begin(), text.end());
-  samples.insert(samples.end(), 4 * SettingsForSpeed(mode).fftSize * 7, 0);
+  samples.insert(samples.end(), 4 * TraitsOf(SpeedFromIndex(mode)).fftSize * 7, 0);
   test::WriteWav(dir / "in.wav", samples);
 
   HellDecoder decoder(SettingsFor(mode));
@@ -91,7 +92,7 @@ void WriteConverted(const std::filesystem::path& path, const std::vector<int16_t
 
 TEST(DecodeConvertedTest, OtherRatesAndStereoAreHeardTheSame) {
   const auto dir = test::ScratchDir();
-  const auto samples = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{2, 1000.0f, std::nullopt});
+  const auto samples = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{Speed::Cpm12, 1000.0f, std::nullopt});
   struct Case {
     int rate;
     int channels;
@@ -133,20 +134,20 @@ TEST(AudioReaderTest, SixteenBitInputIsKeptExactlyAndFloatIsRoundedAndClipped) {
 struct WindowReceiver {
   explicit WindowReceiver(int mode)
       : rects(ComputeScrollRects(600, 81, kPlotWidth, kPlotHeight)),
-        waterfallSurface(SettingsForSpeed(mode).waterfallWidth, 81),
+        waterfallSurface(TraitsOf(SpeedFromIndex(mode)).waterfallWidth, 81),
         plotSurface(kPlotWidth, kPlotHeight),
         waterfall(rects),
         plot(rects) {
-    settings = RxSettings{mode, SettingsForSpeed(mode).fftSize, SettingsFor(mode).tuneBin, PlotGainFor(5), 0.0f};
-    analyser.RebuildWindowTable(settings.fftSize);
+    settings = SettingsFor(mode);
+    analyser.RebuildWindowTable(settings.speed);
     plot.Activate();
     capture.OpenCapture(kSampleRate);
   }
   void Tick(std::span<const int16_t> slot) {
     ASSERT_TRUE(input.Deliver(slot));
-    ASSERT_TRUE(capture.Timer3Timer());
+    ASSERT_TRUE(capture.DrainOneCaptureBuffer());
     Receiver rx{capture, analyser, waterfall, plot, waterfallSurface, plotSurface};
-    ASSERT_TRUE(Timer1Timer(rx, settings));
+    ASSERT_TRUE(AnalyseOldestSlot(rx, settings));
   }
 
   FakeSoundInput input;
@@ -158,13 +159,13 @@ struct WindowReceiver {
   PixelSurface plotSurface;
   WaterfallPainter waterfall;
   HellPlotPainter plot;
-  RxSettings settings;
+  ReceiveSettings settings;
 };
 
 TEST(DecodeEquivalenceTest, PicturesAreWhatTheWindowShows) {
   for (int mode : {0, 2}) {
     SCOPED_TRACE(mode);
-    auto samples = EncodeTextToSamples(U"E", EncodeSettings{mode, 1000.0f, std::nullopt});
+    auto samples = EncodeTextToSamples(U"E", EncodeSettings{SpeedFromIndex(mode), 1000.0f, std::nullopt});
     samples.resize((samples.size() / 4096 + 1) * 4096 * 2, 0);
     // Clipping in a few places: overloaded frames at the end of one slot,
     // in the middle of another, and at the start of a third.
@@ -201,9 +202,9 @@ TEST(DecodeEquivalenceTest, PicturesAreWhatTheWindowShows) {
 TEST(DecodeEquivalenceTest, EveryCompletedLineIsKept) {
   // 12 char/min: 16 frames a slot, 7280 frames a line: three lines need 1365
   // slots. A steady tone prints every dot black, silence white.
-  HellDecoder decoder(DecodeSettings{2, TuneBinFor(2, 1000.0f), PlotGainFor(20), 0.0f});
+  HellDecoder decoder(ReceiveSettings{Speed::Cpm12, Tuning::For(Speed::Cpm12, 1000.0f).bin, PlotGainFor(20), 0.0f});
   std::vector<int16_t> slot(4096);
-  const float step = TxPhaseStepFor(1000.0f);
+  const float step = Tuning::For(Speed::Cpm12, 1000.0f).txPhaseStep;
   for (size_t i = 0; i < slot.size(); ++i) slot[i] = static_cast<int16_t>(20000.0 * std::sin(step * i));
   const std::vector<int16_t> silence(4096, 0);
   for (int n = 0; n < 1400; ++n) {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "tx/cw_id.h"
 #include "tx/hell_modulator.h"
 #include "tx/tx_ring.h"
@@ -15,9 +15,9 @@ namespace qvr {
 namespace {
 
 // What the window's feed appends for the same characters, read back out.
-std::vector<int16_t> WindowSamples(std::u32string_view text, int speedMode, float frequency) {
+std::vector<int16_t> WindowSamples(std::u32string_view text, Speed speed, float frequency) {
   const RampTableType ramp = BuildRampTable();
-  const ModulatorSettings settings{SettingsForSpeed(speedMode).fftSize, TxPhaseStepFor(frequency), &ramp};
+  const ModulatorSettings settings{speed, Tuning::For(speed, frequency), &ramp};
   std::vector<int16_t> all;
   TxRing ring;
   for (const char32_t c : text) {
@@ -35,8 +35,8 @@ TEST(EncodeTest, SamplesAreTheModulatorsAtEverySpeed) {
   const std::u32string text = U"Cq de\tPA3 \u00e9\u20ac!";
   for (int mode = 0; mode < 3; ++mode) {
     SCOPED_TRACE(mode);
-    const EncodeSettings settings{mode, 1234.5f, std::nullopt};
-    const std::vector<int16_t> expected = WindowSamples(text, mode, 1234.5f);
+    const EncodeSettings settings{SpeedFromIndex(mode), 1234.5f, std::nullopt};
+    const std::vector<int16_t> expected = WindowSamples(text, SpeedFromIndex(mode), 1234.5f);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(EncodeTextToSamples(text, settings), expected);
   }
@@ -46,9 +46,9 @@ TEST(EncodeTest, IdentificationFollowsAsWholeBlocks) {
   const RampTableType ramp = BuildRampTable();
   CwId id;
   id.BuildCwId("PA3xyz", 800.0f, ramp);
-  const std::vector<int16_t> text = WindowSamples(U"HI", 2, 800.0f);
+  const std::vector<int16_t> text = WindowSamples(U"HI", Speed::Cpm12, 800.0f);
 
-  const auto samples = EncodeTextToSamples(U"HI", EncodeSettings{2, 800.0f, "PA3xyz"});
+  const auto samples = EncodeTextToSamples(U"HI", EncodeSettings{Speed::Cpm12, 800.0f, "PA3xyz"});
   ASSERT_EQ(samples.size(), text.size() + id.BlockSamples().size());
   EXPECT_TRUE(std::equal(text.begin(), text.end(), samples.begin()));
   EXPECT_TRUE(std::equal(id.BlockSamples().begin(), id.BlockSamples().end(), samples.begin() + text.size()));
@@ -57,9 +57,9 @@ TEST(EncodeTest, IdentificationFollowsAsWholeBlocks) {
 TEST(EncodeTest, LongTextOutgrowsTheRingWithoutLoss) {
   // More than the ring's 1,048,576 samples: it has to be drained as it fills.
   const std::u32string text(40, U'M');
-  const auto samples = EncodeTextToSamples(text, EncodeSettings{0, 1000.0f, std::nullopt});
+  const auto samples = EncodeTextToSamples(text, EncodeSettings{Speed::Cpm3, 1000.0f, std::nullopt});
   EXPECT_EQ(samples.size(), 40u * 8 * 14 * 2048);
-  EXPECT_EQ(samples, WindowSamples(text, 0, 1000.0f));
+  EXPECT_EQ(samples, WindowSamples(text, Speed::Cpm3, 1000.0f));
 }
 
 TEST(EncodeTest, Utf8IsDecodedToCodePoints) {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "tx/glyph_table.h"
 
 namespace qvr {
@@ -17,8 +17,8 @@ namespace {
 class HellModulator : public ::testing::Test {
  protected:
   // Modulates one code at the given FFT size and returns what was appended.
-  std::vector<int16_t> Modulate(uint8_t code, uint32_t fftSize = 1024) {
-    const ModulatorSettings settings{fftSize, step, &ramp};
+  std::vector<int16_t> Modulate(uint8_t code, Speed speed = Speed::Cpm12) {
+    const ModulatorSettings settings{speed, tuning, &ramp};
     const uint32_t before = ring.TxWriteCount();
     EXPECT_TRUE(ModulateChar(code, settings, ring));
     std::vector<int16_t> out(ring.TxWriteCount() - before);
@@ -36,12 +36,13 @@ class HellModulator : public ::testing::Test {
   }
 
   RampTableType ramp = BuildRampTable();
-  float step = TxPhaseStepFor(1000.0f);
+  Tuning tuning = Tuning::For(Speed::Cpm12, 1000.0f);
+  float step = tuning.txPhaseStep;
   TxRing ring;
 };
 
 TEST_F(HellModulator, CodesWithoutAGlyphAppendNothing) {
-  const ModulatorSettings settings{1024, step, &ramp};
+  const ModulatorSettings settings{Speed::Cpm12, tuning, &ramp};
   for (uint8_t code : {0, 10, 13, 31, 127, 128, 200, 255}) {
     EXPECT_TRUE(ModulateChar(code, settings, ring)) << int(code);
     EXPECT_EQ(ring.TxWriteCount(), 0u) << int(code);
@@ -53,13 +54,14 @@ TEST_F(HellModulator, CodesWithoutAGlyphAppendNothing) {
 }
 
 TEST_F(HellModulator, LengthsAtEverySpeed) {
-  for (uint32_t fft : {4096u, 2048u, 1024u}) {
-    EXPECT_EQ(ModulatedLength(' ', fft), 28 * fft);
-    EXPECT_EQ(ModulatedLength('M', fft), 8 * 14 * fft / 2);
-    EXPECT_EQ(ModulatedLength('|', fft), 2 * 14 * fft / 2);
-    EXPECT_EQ(ModulatedLength('A', fft), 6 * 14 * fft / 2);
+  for (Speed speed : {Speed::Cpm3, Speed::Cpm6, Speed::Cpm12}) {
+    const uint32_t fft = TraitsOf(speed).fftSize;
+    EXPECT_EQ(ModulatedLength(' ', speed), 28 * fft);
+    EXPECT_EQ(ModulatedLength('M', speed), 8 * 14 * fft / 2);
+    EXPECT_EQ(ModulatedLength('|', speed), 2 * 14 * fft / 2);
+    EXPECT_EQ(ModulatedLength('A', speed), 6 * 14 * fft / 2);
   }
-  EXPECT_EQ(ModulatedLength('M', 4096), 229376u);
+  EXPECT_EQ(ModulatedLength('M', Speed::Cpm3), 229376u);
 
   const std::vector<int16_t> space = Modulate(' ');
   ASSERT_EQ(space.size(), 28672u);
@@ -118,7 +120,7 @@ TEST_F(HellModulator, EveryGlyphStartsAtPhaseZeroAndStaysInRange) {
   for (int code = 33; code <= 126; ++code) {
     SCOPED_TRACE(code);
     const std::vector<int16_t> s = Modulate(static_cast<uint8_t>(code));
-    ASSERT_EQ(s.size(), ModulatedLength(static_cast<uint8_t>(code), 1024));
+    ASSERT_EQ(s.size(), ModulatedLength(static_cast<uint8_t>(code), Speed::Cpm12));
     // The first tone sample of the first burst is sin(0): it is the first
     // sample of the first set pixel.
     const GlyphRecord& g = GlyphFor(static_cast<uint8_t>(code));
@@ -131,12 +133,12 @@ TEST_F(HellModulator, EveryGlyphStartsAtPhaseZeroAndStaysInRange) {
 }
 
 TEST_F(HellModulator, LowerCaseSoundsLikeUpperCase) {
-  EXPECT_EQ(Modulate('a', 2048), Modulate('A', 2048));
+  EXPECT_EQ(Modulate('a', Speed::Cpm6), Modulate('A', Speed::Cpm6));
   EXPECT_EQ(Modulate('w'), Modulate('W'));
 }
 
 TEST_F(HellModulator, ACharacterThatDoesNotFitIsNotAppendedAtAll) {
-  const ModulatorSettings settings{1024, step, &ramp};
+  const ModulatorSettings settings{Speed::Cpm12, tuning, &ramp};
   ring.SetCountsForTest(0, TxRing::kCapacity - 28671);
   EXPECT_FALSE(ModulateChar(' ', settings, ring));
   EXPECT_EQ(ring.TxWriteCount(), TxRing::kCapacity - 28671);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_sound.h"
 
@@ -25,6 +25,7 @@ struct FakeBoxes final : SendBoxes {
     return c;
   }
   void InsertIntoSentBox(char32_t c) override { sent += c; }
+  void ClearSendBox() override { send.clear(); }
   void CopyBeaconIntoSendBox() override { send = beacon; }
 
   std::u32string send, sent, beacon;
@@ -44,7 +45,7 @@ class PlaybackTest : public ::testing::Test {
   // The device finishes its oldest buffer and the next timer tick refills it.
   void PlayOneBuffer() {
     ASSERT_TRUE(output.Finish());
-    ASSERT_TRUE(playback.Timer2Timer(settings, boxes));
+    ASSERT_TRUE(playback.RefillPlayedBuffer(settings, boxes));
   }
 
   // Plays buffers until the text feed has run once more.
@@ -56,7 +57,7 @@ class PlaybackTest : public ::testing::Test {
 
   // The carrier as defined: a float sample counter, sine and scaling in double.
   int16_t Carrier(uint64_t n) const {
-    return static_cast<int16_t>(std::trunc(std::sin(static_cast<double>(n) * static_cast<double>(settings.txPhaseStep)) * 30000.0));
+    return static_cast<int16_t>(std::trunc(std::sin(static_cast<double>(n) * static_cast<double>(settings.tuning.txPhaseStep)) * 30000.0));
   }
 
   // What a glyph sounds like, modulated on its own.
@@ -73,7 +74,7 @@ class PlaybackTest : public ::testing::Test {
   TxRing ring;
   Playback playback{output, messageBox, ring};
   RampTableType ramp = BuildRampTable();
-  ModulatorSettings settings{1024, TxPhaseStepFor(1000.0f), &ramp};
+  ModulatorSettings settings{Speed::Cpm12, Tuning::For(Speed::Cpm12, 1000.0f), &ramp};
   FakeBoxes boxes;
 };
 
@@ -84,7 +85,7 @@ TEST_F(PlaybackTest, OpenPrimesTwoSilentBuffersAndRefillsAlternate) {
   EXPECT_EQ(output.QueuedNumbers(), (std::vector<int>{0, 1}));
   for (const auto& w : output.writes) EXPECT_EQ(w, std::vector<int16_t>(4096, 0));
 
-  EXPECT_FALSE(playback.Timer2Timer(settings, boxes));  // nothing finished yet
+  EXPECT_FALSE(playback.RefillPlayedBuffer(settings, boxes));  // nothing finished yet
   PlayOneBuffer();
   PlayOneBuffer();
   PlayOneBuffer();
@@ -227,7 +228,7 @@ TEST_F(PlaybackTest, FailedOpenWarnsOnceAndNoRefillRuns) {
   EXPECT_EQ(messageBox.shown[0].caption, "KORVA QuillonVR Program");
   EXPECT_EQ(messageBox.shown[0].text, "Cannot Open Audio Output Device");
   EXPECT_EQ(messageBox.shown[0].icon, MessageIcon::Warning);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(playback.Timer2Timer(settings, boxes));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(playback.RefillPlayedBuffer(settings, boxes));
   EXPECT_EQ(boxes.send, U"AB");
   EXPECT_EQ(output.writes.size(), 2u);
 
@@ -245,7 +246,7 @@ TEST_F(PlaybackTest, BuffersReturnedByClosingAreNeverMarkedDone) {
     playback.ClosePlayback();
     EXPECT_FALSE(playback.OutBufferDone(0)) << lowerFirst;
     EXPECT_FALSE(playback.OutBufferDone(1)) << lowerFirst;
-    EXPECT_FALSE(playback.Timer2Timer(settings, boxes));
+    EXPECT_FALSE(playback.RefillPlayedBuffer(settings, boxes));
   }
 }
 
@@ -262,7 +263,7 @@ TEST_F(PlaybackTest, ALostDeviceIsReportedOnceAndNotRefilled) {
   output.LoseDevice();
   EXPECT_TRUE(playback.TakeDeviceLost());
   EXPECT_FALSE(playback.TakeDeviceLost());
-  EXPECT_FALSE(playback.Timer2Timer(settings, boxes));
+  EXPECT_FALSE(playback.RefillPlayedBuffer(settings, boxes));
   EXPECT_EQ(boxes.feedSteps, 0);
 }
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_sound.h"
 #include "tx/playback.h"
@@ -23,6 +23,7 @@ namespace {
 struct EmptyBoxes final : SendBoxes {
   std::optional<char32_t> TakeFirstCharacter() override { return std::nullopt; }
   void InsertIntoSentBox(char32_t) override {}
+  void ClearSendBox() override {}
   void CopyBeaconIntoSendBox() override {}
 };
 
@@ -32,7 +33,7 @@ TEST(PlaybackThreads, CardThreadFinishesWhileTheWindowRefillsAndSwitches) {
   TxRing ring;
   Playback playback(output, messages, ring);
   const RampTableType ramp = BuildRampTable();
-  const ModulatorSettings settings{1024, TxPhaseStepFor(1000.0f), &ramp};
+  const ModulatorSettings settings{Speed::Cpm12, Tuning::For(Speed::Cpm12, 1000.0f), &ramp};
   EmptyBoxes boxes;
 
   // Rising samples that are never 0, so the ones played can be told from
@@ -54,7 +55,7 @@ TEST(PlaybackThreads, CardThreadFinishesWhileTheWindowRefillsAndSwitches) {
   int refills = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (refills < 40 && std::chrono::steady_clock::now() < deadline) {
-    if (playback.Timer2Timer(settings, boxes)) ++refills;
+    if (playback.RefillPlayedBuffer(settings, boxes)) ++refills;
     if (refills == 4) {
       // Transmit off and on again mid-stream, as the switch does: the
       // buffers the reset hands back must not count as played.

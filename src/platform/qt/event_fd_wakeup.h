@@ -3,7 +3,7 @@
 
 #include <QObject>
 
-#include "rx/capture_wakeup.h"
+#include "platform/wakeup.h"
 
 class QSocketNotifier;
 

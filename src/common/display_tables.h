@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "common/colour.h"
 
 namespace qvr {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/pixel_surface.h"
+#include "platform/memory/pixel_surface.h"
 
 #include <algorithm>
 

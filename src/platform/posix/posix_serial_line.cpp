@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix_serial_line.h"
+#include "platform/posix/posix_serial_line.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/ptt_signal_guard.h"
+#include "platform/posix/ptt_signal_guard.h"
 
 namespace qvr {
 

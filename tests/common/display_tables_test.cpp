@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,6 @@ TEST(RampTable, RaisedCosineFromNearZeroToOne) {
   EXPECT_NEAR(ramp[49], 0.5, 1e-6);
   EXPECT_EQ(ramp[99], 1.0f);
   for (int k = 1; k < 100; ++k) EXPECT_GT(ramp[k], ramp[k - 1]) << k;
-}
-
-TEST(ScrollRects, ValuesAtActivation) {
-  const ScrollRects r = ComputeScrollRects(600, 81, 521, 433);
-  EXPECT_EQ(r.waterfallScrollSource, (Rect{0, 1, 600, 81}));
-  EXPECT_EQ(r.waterfallScrollDest, (Rect{0, 0, 600, 80}));
-  EXPECT_EQ(r.stripShiftSource, (Rect{2, 377, 521, 433}));
-  EXPECT_EQ(r.stripShiftDest, (Rect{0, 377, 519, 433}));
-  EXPECT_EQ(r.lineFeedSource, (Rect{0, 56, 521, 433}));
-  EXPECT_EQ(r.lineFeedDest, (Rect{0, 0, 521, 377}));
 }
 
 }  // namespace

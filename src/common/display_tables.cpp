@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/display_tables.h"
+#include "common/display_tables.h"
 
 #include <cmath>
+
+#include "common/constants.h"
 
 namespace qvr {
 
 RampTableType BuildRampTable() {
   RampTableType ramp{};
   for (int k = 0; k < 100; ++k) {
-    ramp[k] = static_cast<float>((1.0 - std::cos((k + 1) * 6.2831852 * 0.005)) * 0.5);
+    ramp[k] = static_cast<float>((1.0 - std::cos((k + 1) * kTwoPi * 0.005)) * 0.5);
   }
   return ramp;
 }

@@ -1,35 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "rx/receive_step.h"
+#include "rx/slot_analysis.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "app/display_tables.h"
-#include "app/speed_tuning.h"
+#include "common/display_tables.h"
+#include "common/tuning.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_sound.h"
-#include "platform/pixel_surface.h"
+#include "platform/memory/pixel_surface.h"
 
 namespace qvr {
 namespace {
 
-class ReceiveStepTest : public ::testing::Test {
+class SlotAnalysisTest : public ::testing::Test {
  protected:
   void SetUp() override {
     capture.OpenCapture(kSampleRate);
     plot.Activate();
   }
-  void UseSpeed(int mode) {
-    settings.speedMode = mode;
-    settings.fftSize = SettingsForSpeed(mode).fftSize;
-    analyser.RebuildWindowTable(settings.fftSize);
+  void UseSpeed(int index) {
+    settings.speed = SpeedFromIndex(index);
+    analyser.RebuildWindowTable(settings.speed);
   }
   // One capture buffer from the device into the ring.
   void Store(const std::vector<int16_t>& samples) {
     ASSERT_TRUE(input.Deliver(samples));
-    ASSERT_TRUE(capture.Timer3Timer());
+    ASSERT_TRUE(capture.DrainOneCaptureBuffer());
   }
   int RedColumns(int y) const {
     int n = 0;
@@ -47,22 +46,22 @@ class ReceiveStepTest : public ::testing::Test {
   PixelSurface waterfallSurface{600, 81};
   PixelSurface plotSurface{521, 433};
   Receiver rx{capture, analyser, waterfall, plot, waterfallSurface, plotSurface};
-  RxSettings settings;
+  ReceiveSettings settings;
 };
 
-TEST_F(ReceiveStepTest, NothingHappensWithoutAWaitingSlot) {
+TEST_F(SlotAnalysisTest, NothingHappensWithoutAWaitingSlot) {
   UseSpeed(0);
-  EXPECT_FALSE(Timer1Timer(rx, settings));  // no audio yet
+  EXPECT_FALSE(AnalyseOldestSlot(rx, settings));  // no audio yet
   Store(std::vector<int16_t>(4096, 0));
-  EXPECT_TRUE(Timer1Timer(rx, settings));
+  EXPECT_TRUE(AnalyseOldestSlot(rx, settings));
   const std::vector<ColorRef> picture = waterfallSurface.Pixels();
-  EXPECT_FALSE(Timer1Timer(rx, settings));  // audio, but every slot read
+  EXPECT_FALSE(AnalyseOldestSlot(rx, settings));  // audio, but every slot read
   EXPECT_EQ(capture.CaptureReadCount(), 1u);
   EXPECT_EQ(waterfallSurface.Pixels(), picture);
   EXPECT_EQ(plot.PlotRow(), 27 - 4);
 }
 
-TEST_F(ReceiveStepTest, OneSlotPerTickWithTheSpeedsFrameCount) {
+TEST_F(SlotAnalysisTest, OneSlotPerTickWithTheSpeedsFrameCount) {
   struct Case { int mode; int frames; };
   for (const Case& c : {Case{0, 4}, Case{1, 8}, Case{2, 16}}) {
     SCOPED_TRACE(c.mode);
@@ -71,17 +70,17 @@ TEST_F(ReceiveStepTest, OneSlotPerTickWithTheSpeedsFrameCount) {
     Store(std::vector<int16_t>(4096, 0));
     Store(std::vector<int16_t>(4096, 0));
     const uint32_t read = capture.CaptureReadCount();
-    EXPECT_TRUE(Timer1Timer(rx, settings));
+    EXPECT_TRUE(AnalyseOldestSlot(rx, settings));
     EXPECT_EQ(capture.CaptureReadCount(), read + 1);
     EXPECT_EQ(plot.PlotRow(), 27 - c.frames);
-    EXPECT_TRUE(Timer1Timer(rx, settings));
+    EXPECT_TRUE(AnalyseOldestSlot(rx, settings));
     EXPECT_EQ(plot.PlotRow() + 28 * plot.PlotColumn(), 27 + 28 * ((2 * c.frames) / 28) - (2 * c.frames) % 28);
-    EXPECT_FALSE(Timer1Timer(rx, settings));
+    EXPECT_FALSE(AnalyseOldestSlot(rx, settings));
   }
 }
 
 // Each waterfall row shows the last frame of its slot; slots are read oldest first.
-TEST_F(ReceiveStepTest, RowShowsTheLastFrameOfItsSlot) {
+TEST_F(SlotAnalysisTest, RowShowsTheLastFrameOfItsSlot) {
   UseSpeed(2);
   settings.tuneBin = 186;
   std::vector<int16_t> lateOverload(4096, 0);
@@ -89,9 +88,9 @@ TEST_F(ReceiveStepTest, RowShowsTheLastFrameOfItsSlot) {
   std::vector<int16_t> quiet(4096, 0);
   Store(lateOverload);
   Store(quiet);  // the overload stays in 8 more frames, then leaves
-  ASSERT_TRUE(Timer1Timer(rx, settings));
+  ASSERT_TRUE(AnalyseOldestSlot(rx, settings));
   EXPECT_EQ(RedColumns(80), 600);
-  ASSERT_TRUE(Timer1Timer(rx, settings));
+  ASSERT_TRUE(AnalyseOldestSlot(rx, settings));
   EXPECT_EQ(RedColumns(79), 600);
   // The spectrum line covers columns 1..512 at this speed, white apart from the
   // two edge markers; column 0 and 513..599 keep the red of the row before.
@@ -102,15 +101,15 @@ TEST_F(ReceiveStepTest, RowShowsTheLastFrameOfItsSlot) {
   EXPECT_EQ(waterfallSurface.Pixel(186, 80), kCyan);
 }
 
-TEST_F(ReceiveStepTest, OverloadedFramesPlotTheLastGoodPeak) {
+TEST_F(SlotAnalysisTest, OverloadedFramesPlotTheLastGoodPeak) {
   UseSpeed(0);
   settings.tuneBin = 224;
   std::vector<int16_t> tone(4096);
   for (int i = 0; i < 4096; ++i) tone[i] = static_cast<int16_t>(i % 11 < 5 ? 3000 : -3000);  // ~1002 Hz
   Store(tone);
   Store(tone);
-  ASSERT_TRUE(Timer1Timer(rx, settings));
-  ASSERT_TRUE(Timer1Timer(rx, settings));
+  ASSERT_TRUE(AnalyseOldestSlot(rx, settings));
+  ASSERT_TRUE(AnalyseOldestSlot(rx, settings));
   const std::vector<float> good(analyser.BinMagnitude().begin(), analyser.BinMagnitude().end());
   const float peak = *std::max_element(good.begin() + 184, good.begin() + 265);
   ASSERT_GT(peak, 1.0f);
@@ -119,7 +118,7 @@ TEST_F(ReceiveStepTest, OverloadedFramesPlotTheLastGoodPeak) {
   const ColorRef expected = kGreyMap[255 - static_cast<int>(static_cast<double>(settings.plotGain) * peak)];
 
   Store(std::vector<int16_t>(4096, -32768));
-  ASSERT_TRUE(Timer1Timer(rx, settings));
+  ASSERT_TRUE(AnalyseOldestSlot(rx, settings));
   EXPECT_EQ(RedColumns(80), 600);
   EXPECT_TRUE(std::equal(good.begin(), good.end(), analyser.BinMagnitude().begin()));
   ASSERT_EQ(plot.PlotRow(), 27 - 12);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ptt_signal_guard.h"
+#include "platform/posix/ptt_signal_guard.h"
 
 #include <sys/ioctl.h>
 

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's own handlers: start-up, speed and tuning, menu items, and the
+// mirror of the station's state.
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "app/image_view.h"
+#include "app/radio_group.h"
+#include "app/send_box_feed.h"
+#include "common/tuning.h"
+#include "platform/help_opener.h"
+#include "platform/message_box.h"
+#include "platform/qt/event_fd_wakeup.h"
+#include "station/setup_panel.h"
+#include "station/station.h"
+
+namespace qvr {
+
+MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(parent), services_(services) {
+  BuildControls();
+  BuildMenu();
+  BuildTimers();
+  SetTabOrder();
+  textBoxes_ = std::make_unique<SendBoxFeed>(*sendBox, *sentBox, *beaconBox);
+  station_ = std::make_unique<Station>(StationServices{services_.messages, services_.soundIn, services_.soundOut,
+                                                       services_.serial, waterfall->Surface(), plot->Surface(),
+                                                       *textBoxes_});
+  station_->SetSensitivity(sensitivitySlider->value());
+  station_->SetThreshold(thresholdSlider->value());
+  // A box shown by the station waits in a nested event loop: the window
+  // shows the station's state first, so its timers and buttons are right.
+  station_->SetViewListener([this] { MirrorStation(); });
+  drainWakeup_ = new EventFdWakeup(this);
+  station_->CaptureForWakeup().SetWakeup(drainWakeup_);
+  WireEvents();
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::Activated() const { return station_->Activated(); }
+
+void MainWindow::WireEvents() {
+  connect(waterfall, &ImageView::MouseMovedAt, this, [this](int x, int) { WaterfallPointerMoved(x); });
+  connect(waterfall, &ImageView::MouseReleasedAt, this, [this](int x, int) { WaterfallClicked(x); });
+  connect(sensitivitySlider, &QSlider::valueChanged, this, [this] { SensitivityChanged(); });
+  connect(thresholdSlider, &QSlider::valueChanged, this, [this] { ThresholdChanged(); });
+  connect(speedGroup, &RadioGroup::Clicked, this, [this] { SpeedClicked(); });
+  connect(exitAction, &QAction::triggered, this, [this] { ExitClicked(); });
+  connect(aboutAction, &QAction::triggered, this, [this] { AboutClicked(); });
+  connect(helpDutchAction, &QAction::triggered, this, [this] { HelpDutchClicked(); });
+  connect(helpEnglishAction, &QAction::triggered, this, [this] { HelpEnglishClicked(); });
+  connect(setUpAction, &QAction::triggered, this, [this] { SetUpClicked(); });
+  connect(setupOkButton, &QPushButton::clicked, this, [this] { SetupOkClicked(); });
+  connect(setupCancelButton, &QPushButton::clicked, this, [this] { SetupCancelClicked(); });
+  connect(txButton, &QPushButton::clicked, this, [this] { TxClicked(); });
+  connect(beaconButton, &QPushButton::clicked, this, [this] { BeaconClicked(); });
+  connect(cwIdButton, &QPushButton::clicked, this, [this] { CwIdClicked(); });
+  connect(tuneButton, &QPushButton::clicked, this, [this] { TuneUpClicked(); });
+  connect(receiveTimer, &QTimer::timeout, this, [this] { ReceiveTick(); });
+  connect(refillTimer, &QTimer::timeout, this, [this] { RefillTick(); });
+  connect(drainTimer, &QTimer::timeout, this, [this] { DrainTick(); });
+  connect(cwIdLockoutTimer, &QTimer::timeout, this, [this] { CwIdLockoutEnded(); });
+  connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
+    if (!drainSleeping_) return;
+    drainSleeping_ = false;
+    drainTimer->start();
+  });
+}
+
+// The activation sequence runs once, at the window's first activation. Where
+// no window manager ever activates the window (a bare X server, a second
+// window in one process), it runs as soon as the window has been shown.
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && !Activated()) ActivateOnce();
+  return QMainWindow::event(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    if (!Activated()) ActivateOnce();
+  });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Pointer over the bare window surface (not over a control): PointerOverWindow.
+  if (watched == centralWidget() && event->type() == QEvent::MouseMove) {
+    auto* move = static_cast<QMouseEvent*>(event);
+    if (centralWidget()->childAt(move->position().toPoint()) == nullptr) PointerOverWindow();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::ActivateOnce() {
+  if (station_->Activated()) return;
+  const bool configRead = station_->Activate(
+      SpeedFromIndex(speedGroup->ItemIndex()),
+      DisplaySizes{waterfall->width(), waterfall->height(), plot->width(), plot->height()});
+  if (!configRead) pttPortGroup->SetItemIndex(kNoPortItem);
+  ShowSpeed(station_->View());
+  MirrorStation();
+  FocusSendBox();
+}
+
+void MainWindow::ShowSpeed(const StationView& view) {
+  const SpeedTraits& traits = TraitsOf(view.speed);
+  rightScaleLabel->move(traits.rightLabelLeft, rightScaleLabel->y());
+  rightScaleLabel->setText(traits.rightLabel);
+  waterfall->resize(traits.waterfallWidth, waterfall->height());
+  ShowPosition(sensitivityValue, sensitivitySlider->value());
+  ShowPosition(thresholdValue, thresholdSlider->value());
+}
+
+void MainWindow::MirrorStation() {
+  const StationView view = station_->View();
+  txButton->setText(view.TxButtonCaption());
+  tuneButton->setText(view.TuneButtonCaption());
+  beaconButton->setText(view.BeaconButtonCaption());
+  txIndicator->setVisible(view.TxIndicatorShown());
+  beaconIndicator->setVisible(view.BeaconIndicatorShown());
+  txButton->setEnabled(view.txButtonEnabled);
+  cwIdButton->setEnabled(view.cwIdEnabled);
+  tuneButton->setEnabled(view.tuneEnabled);
+  setUpAction->setEnabled(view.setUpEnabled);
+  speedGroup->setEnabled(view.speedChoiceEnabled);
+  if (view.transmitting != transmittingShown_) {
+    transmittingShown_ = view.transmitting;
+    if (view.transmitting) {
+      // An OK pressed during transmission would close and reopen the keyed port.
+      setupPanel->hide();
+      // The refill poll may sleep in receive; transmitting wakes it.
+      refillTimer->start();
+      refillPollSleeping_ = false;
+    }
+    FocusSendBox();
+  }
+  if (view.receiveStepsRunning != receiveStepsShown_) {
+    receiveStepsShown_ = view.receiveStepsRunning;
+    SetRunning(receiveTimer, view.receiveStepsRunning);
+    SetRunning(drainTimer, view.receiveStepsRunning);
+    drainSleeping_ = false;
+  }
+  if (view.refillRunning != refillShown_) {
+    refillShown_ = view.refillRunning;
+    SetRunning(refillTimer, view.refillRunning);
+    refillPollSleeping_ = false;
+  }
+}
+
+void MainWindow::SetRunning(QTimer* timer, bool run) {
+  if (run) {
+    timer->start();
+  } else {
+    timer->stop();
+  }
+}
+
+void MainWindow::ShowPosition(QPlainTextEdit* memo, int position) {
+  memo->clear();
+  memo->insertPlainText(QString::number(position));
+}
+
+void MainWindow::FocusSendBox() { sendBox->setFocus(Qt::OtherFocusReason); }
+
+void MainWindow::SpeedClicked() {
+  station_->SetSpeed(SpeedFromIndex(speedGroup->ItemIndex()));
+  ShowSpeed(station_->View());
+  MirrorStation();
+  FocusSendBox();
+}
+
+void MainWindow::SensitivityChanged() {
+  station_->SetSensitivity(sensitivitySlider->value());
+  ShowPosition(sensitivityValue, sensitivitySlider->value());
+  FocusSendBox();
+}
+
+void MainWindow::ThresholdChanged() {
+  station_->SetThreshold(thresholdSlider->value());
+  ShowPosition(thresholdValue, thresholdSlider->value());
+  FocusSendBox();
+}
+
+void MainWindow::WaterfallPointerMoved(int x) {
+  readoutValue->setText(QString::fromStdString(FormatReadout(ReadoutFrequency(station_->View().speed, x))));
+  readoutValue->adjustSize();
+  readoutPanel->show();
+}
+
+void MainWindow::WaterfallClicked(int x) { station_->TuneToColumn(x); }
+
+void MainWindow::PointerOverWindow() { readoutPanel->hide(); }
+
+void MainWindow::ExitClicked() { close(); }
+
+void MainWindow::AboutClicked() {
+  services_.messages.Show("Information",
+                          "QuillonVR A Slow Form of FeldHell\n"
+                          "For VHF Comms via Aircraft Reflections\n"
+                          "Under Development by Orrin Tamsell KORVA\n"
+                          "March 2006",
+                          MessageIcon::None);
+}
+
+void MainWindow::HelpDutchClicked() { services_.help.OpenHelpPage("qvlnhelp-nl-def-02.htm"); }
+
+void MainWindow::HelpEnglishClicked() { services_.help.OpenHelpPage("qvlnhelp.htm"); }
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // While the set-up panel is shown, OK is the window's default button and
+  // Cancel its cancel button. Keys reach here only when the focused control
+  // did not take them: Enter in a text box still breaks the line.
+  if (setupPanel->isVisible()) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      SetupOkClicked();
+      return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+      SetupCancelClicked();
+      return;
+    }
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  station_->Shutdown();
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace qvr

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace qvr {
+
+class EventFdWakeup;
+class HelpOpener;
+class ImageView;
+class MessageBox;
+class RadioGroup;
+class SendBoxFeed;
+class SerialLine;
+class SoundInput;
+class SoundOutput;
+class Station;
+struct StationView;
+
+// The platform services the window uses; tests pass fakes.
+struct WindowServices {
+  MessageBox& messages;
+  HelpOpener& help;
+  SoundInput& soundIn;
+  SoundOutput& soundOut;
+  SerialLine& serial;
+};
+
+// The main window. It owns the controls, passes the operator's intents to the
+// station core and mirrors the state the core reports (StationView). All
+// program state lives in this object and the objects it owns, so two windows
+// can run side by side.
+//
+// Controls and their names in the original layout:
+//
+//   waterfall          Image3      spectrum waterfall, click to tune
+//   plot               Image2      Hell receive plot
+//   leftScaleLabel     Label3      rightScaleLabel    Label5
+//   sensitivityLabel   Label8      sensitivitySlider  TrackBar1   sensitivityValue  Memo1
+//   thresholdLabel     Label11     thresholdSlider    TrackBar3   thresholdValue    Memo2
+//   readoutPanel       Panel2      readoutLabel       Label4      readoutValue      Label7
+//   readoutUnit        Label6
+//   speedGroup         RadioGroup3 txIndicator        Panel3      beaconIndicator   Panel4
+//   txButton           Button1     cwIdButton         Button3     tuneButton        Button9
+//   beaconButton       Button2
+//   beaconTextLabel    Label12     beaconBox          Memo6
+//   sentLabel          Label9      sentBox            Memo5
+//   sendLabel          Label10     sendBox            Memo4
+//   setupPanel         Panel1      setupTitle         Label1      callsignLabel     Label2
+//   callsignBox        Memo3       pttPortGroup       RadioGroup1
+//   setupOkButton      BitBtn1     setupCancelButton  BitBtn2
+//   fileMenu           File1       exitAction         Exit1       setUpAction       SetUp1
+//   helpMenu           Help1       helpDutchAction    HelpDutch1  helpEnglishAction HelpEnglish1
+//   aboutAction        About2
+//   receiveTimer       Timer1      refillTimer        Timer2      drainTimer        Timer3
+//   cwIdLockoutTimer   Timer4
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  ImageView* waterfall = nullptr;
+  ImageView* plot = nullptr;
+  QLabel *leftScaleLabel = nullptr, *rightScaleLabel = nullptr;
+  QLabel *sensitivityLabel = nullptr, *thresholdLabel = nullptr;
+  QSlider *sensitivitySlider = nullptr, *thresholdSlider = nullptr;
+  QPlainTextEdit *sensitivityValue = nullptr, *thresholdValue = nullptr;
+  QFrame* readoutPanel = nullptr;
+  QLabel *readoutLabel = nullptr, *readoutValue = nullptr, *readoutUnit = nullptr;
+  RadioGroup* speedGroup = nullptr;
+  QLabel *txIndicator = nullptr, *beaconIndicator = nullptr;  // indicator panels with a centred caption
+  QPushButton *txButton = nullptr, *cwIdButton = nullptr, *tuneButton = nullptr, *beaconButton = nullptr;
+  QLabel *beaconTextLabel = nullptr, *sentLabel = nullptr, *sendLabel = nullptr;
+  QPlainTextEdit *beaconBox = nullptr, *sentBox = nullptr, *sendBox = nullptr;
+  QFrame* setupPanel = nullptr;
+  QLabel *setupTitle = nullptr, *callsignLabel = nullptr;
+  QPlainTextEdit* callsignBox = nullptr;
+  RadioGroup* pttPortGroup = nullptr;
+  QPushButton *setupOkButton = nullptr, *setupCancelButton = nullptr;
+  QMenu *fileMenu = nullptr, *helpMenu = nullptr;
+  QAction *exitAction = nullptr, *setUpAction = nullptr, *helpDutchAction = nullptr, *helpEnglishAction = nullptr,
+          *aboutAction = nullptr;
+  QTimer *receiveTimer = nullptr, *refillTimer = nullptr, *drainTimer = nullptr, *cwIdLockoutTimer = nullptr;
+
+  // The station core, read-only: the window changes it only through intents.
+  const Station& Core() const { return *station_; }
+  // Whether the capture drain and the refill poll are on. Each sleeps while
+  // it can have nothing to do, instead of waking the window every 2 or 10 ms;
+  // it counts as on while it sleeps.
+  bool DrainEnabled() const;
+  bool RefillPollEnabled() const;
+  bool Activated() const;
+
+  // Event handlers: the operator's actions and the timers.
+  void ActivateOnce();
+  void PointerOverWindow();
+  void WaterfallPointerMoved(int x);
+  void WaterfallClicked(int x);
+  void SensitivityChanged();
+  void ThresholdChanged();
+  void SpeedClicked();
+  void ExitClicked();
+  void AboutClicked();
+  void HelpDutchClicked();
+  void HelpEnglishClicked();
+  void SetUpClicked();
+  void SetupOkClicked();
+  void SetupCancelClicked();
+  void TxClicked();
+  void BeaconClicked();
+  void CwIdClicked();
+  void TuneUpClicked();
+  void ReceiveTick();
+  void RefillTick();
+  void DrainTick();
+  void CwIdLockoutEnded();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  void BuildTimers();
+  void SetTabOrder();
+  void WireEvents();
+  void FocusSendBox();
+  void ShowPosition(QPlainTextEdit* memo, int position);
+  // Shows what the station reports: captions, indicators, enabled states,
+  // the speed's scale and width, and which timers run.
+  void MirrorStation();
+  void ShowSpeed(const StationView& view);
+  static void SetRunning(QTimer* timer, bool run);
+
+  WindowServices services_;
+  std::unique_ptr<SendBoxFeed> textBoxes_;
+  std::unique_ptr<Station> station_;
+  EventFdWakeup* drainWakeup_ = nullptr;
+  bool drainSleeping_ = false;
+  bool refillPollSleeping_ = false;
+  bool receiveStepsShown_ = true;
+  bool refillShown_ = true;
+  bool transmittingShown_ = false;
+};
+
+}  // namespace qvr

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The timers and the transmit side's buttons. Each handler passes the
+// operator's intent or the timer's step to the station and shows the result.
+#include <QAction>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/image_view.h"
+#include "app/main_window.h"
+#include "platform/qt/event_fd_wakeup.h"
+#include "station/station.h"
+
+namespace qvr {
+
+void MainWindow::ReceiveTick() {
+  // The next tick comes a full interval after a slot's work.
+  if (!station_->AnalyseOldestSlot()) return;
+  waterfall->update();
+  plot->update();
+  receiveTimer->start();
+}
+
+void MainWindow::DrainTick() {
+  // The drain restarts its interval after each buffer it moves. With nothing
+  // queued it sleeps until the sound card hands a buffer over: the 2 ms
+  // polling alone would cost more than all the receive work.
+  if (station_->DrainOneCaptureBuffer()) {
+    drainTimer->start();
+  } else if (drainWakeup_->Usable()) {
+    drainTimer->stop();
+    drainSleeping_ = true;
+  }
+}
+
+void MainWindow::RefillTick() {
+  switch (station_->RefillPlayedBuffer()) {
+    case RefillResult::Idle:
+      // No buffer can be marked done until transmit starts the poll again.
+      refillTimer->stop();
+      refillPollSleeping_ = true;
+      break;
+    case RefillResult::Refilled:
+      refillTimer->start();  // a full interval to the next poll
+      break;
+    case RefillResult::OutputLost:
+      MirrorStation();
+      break;
+    case RefillResult::Waiting:
+      break;
+  }
+}
+
+bool MainWindow::DrainEnabled() const { return drainTimer->isActive() || drainSleeping_; }
+
+bool MainWindow::RefillPollEnabled() const { return refillTimer->isActive() || refillPollSleeping_; }
+
+void MainWindow::CwIdLockoutEnded() {
+  station_->EndCwIdLockout();
+  cwIdLockoutTimer->stop();
+  MirrorStation();
+}
+
+void MainWindow::TxClicked() {
+  station_->ToggleTransmit();
+  MirrorStation();
+}
+
+void MainWindow::TuneUpClicked() {
+  station_->ToggleTuneUp();
+  MirrorStation();
+  FocusSendBox();
+}
+
+void MainWindow::BeaconClicked() {
+  station_->ToggleBeacon();
+  MirrorStation();
+  FocusSendBox();
+}
+
+void MainWindow::CwIdClicked() {
+  const uint32_t lockoutMs = station_->SendCwId();
+  MirrorStation();
+  cwIdLockoutTimer->setInterval(static_cast<int>(lockoutMs));
+  cwIdLockoutTimer->start();
+  FocusSendBox();
+}
+
+}  // namespace qvr

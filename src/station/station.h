@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/display_tables.h"
+#include "common/speed.h"
+#include "common/tuning.h"
+#include "rx/capture_handover.h"
+#include "platform/message_box.h"
+#include "rx/hell_plot_painter.h"
+#include "rx/receive_settings.h"
+#include "rx/spectrum_analyser.h"
+#include "rx/waterfall_painter.h"
+#include "station/deferred_message_box.h"
+#include "station/ptt_keyer.h"
+#include "station/station_config.h"
+#include "station/station_view.h"
+#include "tx/cw_id.h"
+#include "tx/playback.h"
+#include "tx/send_boxes.h"
+#include "tx/tx_ring.h"
+
+namespace qvr {
+
+class SerialLine;
+class SoundInput;
+class SoundOutput;
+class Surface;
+
+// The platform services and window parts the station works through.
+struct StationServices {
+  MessageBox& messages;
+  SoundInput& soundIn;
+  SoundOutput& soundOut;
+  SerialLine& serial;
+  Surface& waterfall;
+  Surface& plot;
+  SendBoxes& textBoxes;
+};
+
+// The sizes of the two pictures when the window first activates; the scroll
+// rectangles are computed from them once.
+struct DisplaySizes {
+  int waterfallWidth;
+  int waterfallHeight;
+  int plotWidth;
+  int plotHeight;
+};
+
+// What the set-up panel's OK did: whether the settings were saved, and the
+// callsign box's text after OK's edit.
+// What one refill poll found.
+enum class RefillResult {
+  Idle,        // receiving: nothing can be played until transmit starts
+  Waiting,     // the device still plays the buffer due next
+  Refilled,    // a buffer was refilled and the text feed ran
+  OutputLost,  // the output stopped working: back to receive, and said so
+};
+
+struct SetUpOutcome {
+  bool saved;
+  std::u32string callsignBoxText;
+};
+
+// The station: every piece of state of the receiver, the transmitter and the
+// station settings, and the order in which they are switched. The window
+// tells it what the operator did (the intents below), runs its periodic steps
+// from timers, and mirrors View() in its controls.
+//
+// Before any message box waits for the operator, the view listener is told,
+// so the window shows the state the station is in while the box is up.
+class Station {
+ public:
+  explicit Station(StationServices services);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  StationView View() const;
+  void SetViewListener(std::function<void()> listener) { viewListener_ = std::move(listener); }
+
+  // Start-up, once: reads KORVTONE.INI and opens its PTT port, applies the
+  // speed, opens capture and readies the displays. Returns false when the
+  // file was missing or unreadable (the set-up panel then offers "NONE").
+  bool Activate(Speed speed, const DisplaySizes& sizes);
+  bool Activated() const { return activated_; }
+
+  // Receive settings.
+  void SetSpeed(Speed speed);
+  void TuneToColumn(int x);
+  void TuneToFrequency(float frequency);
+  void SetSensitivity(int position);
+  void SetThreshold(int position);
+
+  // The set-up panel.
+  const StationSettings& Settings() const { return settings_; }
+  // OK: edits the callsign box as OK does (NOCALL, the port name at the
+  // caret), writes the file, reads it back and reopens the PTT port. Caret
+  // and selection are positions in `callsignBox`.
+  SetUpOutcome ApplySetUp(std::u32string callsignBox, size_t selectionStart, size_t selectionEnd,
+                          std::string_view portName);
+
+  // Transmit and receive.
+  void ToggleTransmit();
+  void ToggleTuneUp();
+  void ToggleBeacon();
+  // "CW I/D": queues the identification and locks the button; returns how
+  // long the lockout lasts (ms). EndCwIdLockout() enables the button again.
+  uint32_t SendCwId();
+  void EndCwIdLockout();
+
+  // Periodic steps. Each returns whether it did work.
+  bool DrainOneCaptureBuffer();
+  bool SlotWaiting() const;
+  bool AnalyseOldestSlot();
+  RefillResult RefillPlayedBuffer();
+
+  // The program is ending: the transmitter is released and the devices closed.
+  void Shutdown();
+
+  // Read-only looks inside, for the window's sleeping timers and for tests.
+  const CaptureHandover& Capture() const { return capture_; }
+  CaptureHandover& CaptureForWakeup() { return capture_; }
+  const Playback& PlaybackState() const { return playback_; }
+  const TxRing& Ring() const { return ring_; }
+  const CwId& Identification() const { return cwId_; }
+  const RampTableType& Ramp() const { return rampTable_; }
+  float PlotGain() const { return plotGain_; }
+  float PlotThreshold() const { return static_cast<float>(threshold_); }
+
+ private:
+  // A message box that first lets the window show the station's state.
+  class ViewFirstMessageBox final : public MessageBox {
+   public:
+    ViewFirstMessageBox(MessageBox& target, const std::function<void()>& listener)
+        : target_(target), listener_(listener) {}
+    void Show(const std::string& caption, const std::string& text, MessageIcon icon) override;
+
+   private:
+    MessageBox& target_;
+    const std::function<void()>& listener_;
+  };
+
+  void ApplySpeedMode();
+  void DeriveTuning(float frequency);
+  bool LoadStationConfig();
+  void StartTransmit();
+  void StopTransmit();
+  ModulatorSettings Modulation() const { return {speed_, tuning_, &rampTable_}; }
+  ReceiveSettings ReceiveNow() const { return {speed_, tuning_.bin, plotGain_, PlotThreshold()}; }
+
+  std::function<void()> viewListener_;
+  ViewFirstMessageBox messages_;
+  // The device steps' boxes go through here, so the switch back to receive
+  // can release the transmitter before any box waits.
+  DeferredMessageBox deferredMessages_;
+  Surface& waterfallSurface_;
+  Surface& plotSurface_;
+  SendBoxes& textBoxes_;
+
+  Speed speed_ = Speed::Cpm3;
+  Tuning tuning_;
+  int sensitivity_ = 20;
+  int threshold_ = 0;
+  float plotGain_ = 0.0f;
+  bool firstActivation_ = false;
+  bool captureRunning_ = false;
+  bool activated_ = false;
+
+  bool txButtonShowsOff_ = false;
+  bool tuneButtonShowsCancel_ = false;
+  bool beaconButtonShowsOff_ = false;
+  bool txButtonEnabled_ = true;
+  bool cwIdEnabled_ = false;
+  bool tuneEnabled_ = false;
+  bool setUpEnabled_ = true;
+  bool speedChoiceEnabled_ = true;
+  bool receiveStepsRunning_ = true;
+  bool refillRunning_ = true;
+
+  RampTableType rampTable_;
+  StationSettings settings_;
+  CaptureHandover capture_;
+  SpectrumAnalyser analyser_;
+  TxRing ring_;
+  Playback playback_;
+  CwId cwId_;
+  PttKeyer ptt_;
+  std::unique_ptr<WaterfallPainter> waterfallPainter_;
+  std::unique_ptr<HellPlotPainter> plotPainter_;
+};
+
+}  // namespace qvr

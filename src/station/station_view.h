@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/speed.h"
+#include "common/tuning.h"
+
+namespace qvr {
+
+// What the window shows of the station: it reads this after every intent and
+// mirrors it in its controls and timers. It never reads a control to learn
+// the station's state.
+struct StationView {
+  Speed speed = Speed::Cpm3;
+  Tuning tuning;
+  int sensitivity = 20;  // slider position; the plot gain is its square x 0.01
+  int threshold = 0;     // slider position, the plot threshold
+
+  // The mode flags the playback reads.
+  bool transmitting = false;
+  bool tuneOn = false;
+  bool beaconOn = false;
+
+  // Each toggle button shows the action its next click takes. The speed apply
+  // turns the carrier off without changing the tune button, so a caption and
+  // its flag may differ; a click acts on what the button shows.
+  bool txButtonShowsOff = false;
+  bool tuneButtonShowsCancel = false;
+  bool beaconButtonShowsOff = false;
+
+  // Enabled states. The identification button keeps its own state: a lockout
+  // started in transmit may end after the return to receive.
+  bool txButtonEnabled = true;
+  bool cwIdEnabled = false;
+  bool tuneEnabled = false;
+  bool setUpEnabled = true;
+  bool speedChoiceEnabled = true;
+
+  // Which periodic steps run: the capture drain and slot analysis while
+  // receiving, the playback refill from the start and while transmitting.
+  bool receiveStepsRunning = true;
+  bool refillRunning = true;
+
+  const char* TxButtonCaption() const { return txButtonShowsOff ? "Tx OFF" : "Tx ON"; }
+  const char* TuneButtonCaption() const { return tuneButtonShowsCancel ? "Tune Up Cancel" : "Tune Up"; }
+  const char* BeaconButtonCaption() const { return beaconButtonShowsOff ? "Beacon OFF" : "Beacon ON"; }
+  bool TxIndicatorShown() const { return txButtonShowsOff; }
+  bool BeaconIndicatorShown() const { return beaconButtonShowsOff; }
+};
+
+}  // namespace qvr
