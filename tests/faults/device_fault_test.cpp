@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "harness/config_work_dir.h"
 #include "station/station.h"
 #include "harness/shared_audio_thread.h"
 #include "harness/pulse_harness.h"
@@ -38,10 +38,8 @@ class DeviceFaultTest : public test::PulseTest {
   void SetUp() override {
     PulseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(workDir.isValid());
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
-    std::ofstream("KORVTONE.INI") << "PA3XYZ COM1 COM1";
+    workDir = std::make_unique<test::ConfigWorkDir>("PA3XYZ COM1 COM1");
+    ASSERT_TRUE(workDir->Ready());
     soundIn = std::make_unique<QtSoundInput>(SharedAudioThread());
     soundOut = std::make_unique<QtSoundOutput>(SharedAudioThread());
   }
@@ -49,7 +47,7 @@ class DeviceFaultTest : public test::PulseTest {
     form.reset();
     soundIn.reset();
     soundOut.reset();
-    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+    workDir.reset();
   }
 
   MainWindow& Start() {
@@ -100,8 +98,7 @@ class DeviceFaultTest : public test::PulseTest {
     EXPECT_EQ(serial.calls.back(), "lines off");
   }
 
-  QTemporaryDir workDir;
-  QString previousDir;
+  std::unique_ptr<test::ConfigWorkDir> workDir;
   FakeMessageBox messages;
   FakeHelpOpener help;
   FakeSerialLine serial;

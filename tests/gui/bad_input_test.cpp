@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/image_view.h"
 #include "app/radio_group.h"
+#include "platform/qt/image_surface.h"
 #include "station/station.h"
 #include "window_fixture.h"
 
@@ -141,11 +143,22 @@ TEST_F(BadInputTest, ClicksFarOutsideTheWaterfallTuneWithoutPaintingOutside) {
   for (int speed : {0, 2}) {
     f.speedGroup->SetItemIndex(speed);
     f.SpeedClicked();
+    const SpeedTraits& traits = TraitsOf(SpeedFromIndex(speed));
     for (int x : {-1000000, -601, 600, 601, 1000000, 2147483647, -2147483647}) {
       f.WaterfallPointerMoved(x);
       f.WaterfallClicked(x);
-      EXPECT_TRUE(std::isfinite(f.Core().View().tuning.frequency)) << x;
       ReceiveOneBuffer(f);  // the plot scans around a column far off the picture
+      // The newest row holds the spectrum and only those markers that fall
+      // on the picture: a marker off the picture is not drawn anywhere.
+      const int64_t bin = f.Core().View().tuning.bin;
+      const Surface& row = f.waterfall->Surface();
+      const int y = row.Height() - 1;
+      for (int column = traits.firstColumn; column <= traits.lastColumn; ++column) {
+        const ColorRef pixel = row.Pixel(column, y);
+        const bool edge = column == bin - traits.peakHalfWidth || column == bin + traits.peakHalfWidth;
+        ASSERT_EQ(pixel == kCyan, column == bin) << "click " << x << " column " << column;
+        ASSERT_EQ(pixel == kRed, edge) << "click " << x << " column " << column;
+      }
     }
   }
   f.TxClicked();

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "app/main_window.h"
+#include "harness/config_work_dir.h"
 #include "harness/pulse_harness.h"
 #include "harness/shared_audio_thread.h"
 #include "platform/fake/fake_help_opener.h"
@@ -45,19 +43,12 @@ class RealStationTest : public test::PulseTest {
   void SetUp() override {
     PulseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(workDir.isValid());
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
-    QFile config("KORVTONE.INI");
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("PA3XYZ NONE NONE");
+    workDir = std::make_unique<test::ConfigWorkDir>("PA3XYZ NONE NONE");
+    ASSERT_TRUE(workDir->Ready());
   }
-  void TearDown() override {
-    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
-  }
+  void TearDown() override { workDir.reset(); }
 
-  QTemporaryDir workDir;
-  QString previousDir;
+  std::unique_ptr<test::ConfigWorkDir> workDir;
 };
 
 }  // namespace qvr

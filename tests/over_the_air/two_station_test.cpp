@@ -106,8 +106,9 @@ TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
   const std::string text = "HI";
   a.form->sendBox->setPlainText(QString::fromStdString(text));
   a.form->TxClicked();
-  // 1.1 s of primed silence, two 3.9 s glyphs, then the analysis delay.
-  QTest::qWait(12000);
+  // 1.1 s of primed silence, two 3.9 s glyphs, then the analysis delay:
+  // wait until B's plot shows the text, with a generous limit.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return BestMatch(ReceivedFrames(*b.form), ExpectedFrames(text)) > 0.95; }, 40000));
   a.form->TxClicked();
   EXPECT_EQ(a.form->sentBox->toPlainText().left(2), "HI");
 
@@ -118,7 +119,6 @@ TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
   for (const char* other : {"IH", "NV", "EL"}) {
     EXPECT_LT(BestMatch(received, ExpectedFrames(other)), match - 0.05) << other;
   }
-
 
   // The waterfall's darkest column of the newest rows is the tuned one.
   ImageSurface& waterfall = b.form->waterfall->Surface();
@@ -142,7 +142,12 @@ TEST_F(TwoStationTest, BeaconIsPrintedTwice) {
   a.form->beaconBox->setPlainText("HI");
   a.form->BeaconClicked();
   a.form->TxClicked();
-  QTest::qWait(20000);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return a.form->sentBox->toPlainText().startsWith("HIHI") &&
+               BestMatch(ReceivedFrames(*b.form), ExpectedFrames("HIHI")) > 0.95;
+      },
+      60000));
   a.form->TxClicked();
   ASSERT_GE(a.form->sentBox->toPlainText().size(), 4);
   EXPECT_EQ(a.form->sentBox->toPlainText().left(4), "HIHI");
