@@ -18,8 +18,8 @@ packages=(
   dpkg-dev file librsvg2-bin x11-utils
   # offline tools
   libsndfile1-dev libsamplerate0-dev libpng-dev
-  # sanitizers and fuzzing
-  clang libclang-rt-14-dev
+  # sanitizers and fuzzing; formatting and lint
+  clang libclang-rt-14-dev clang-format clang-tidy
 )
 
 missing=()

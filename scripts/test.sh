@@ -50,7 +50,7 @@ check_test_programs() {  # check_test_programs BUILD_DIR
 build_main() {
   # Prefix /usr, as the package uses, so that the package test runs too.
   cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
-    -DCMAKE_INSTALL_PREFIX=/usr >/dev/null &&
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null &&
     cmake --build "$root/build-test" -j"$jobs" &&
     check_test_programs "$root/build-test"
 }
@@ -88,6 +88,12 @@ sanitizer_env() {
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
   export QT_QPA_PLATFORM=offscreen
 }
+# Formatting and clang-tidy's checks of real faults over the core library
+# (the layering check runs with the tests).
+run_lint() {
+  "$root/scripts/lint/check_format.sh" && "$root/scripts/lint/tidy.sh" "$root/build-test"
+}
+
 build_asan() {
   sanitizer_env
   # Benchmarks stay out: they test speed, which a sanitizer build does not have.
@@ -136,6 +142,7 @@ run_fuzz() {
 
 stage "build" build_main
 stage "tests" run_main
+stage "lint" run_lint
 stage "asan+ubsan build" build_asan
 stage "asan+ubsan tests" run_asan
 stage "threadsanitizer build" build_tsan
