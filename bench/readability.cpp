@@ -54,11 +54,11 @@ std::vector<Channel> Channels() {
   }
   {
     ChannelSettings s;
-    s.fadePeriodSeconds = 40.0;
-    s.fadeFloorDb = -15.0;
+    s.fadePeriodSeconds = 60.0;
+    s.fadeFloorDb = -10.0;
     s.flutterHz = 2.0;
-    s.flutterDepth = 0.5;
-    channels.push_back({"fade 40 s, 2 Hz flutter", s});
+    s.flutterDepth = 0.3;
+    channels.push_back({"fade 60 s to -10 dB, 2 Hz flutter 0.3", s});
   }
   {
     ChannelSettings s;

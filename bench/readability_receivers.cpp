@@ -7,6 +7,7 @@
 #include "app/speed_tuning.h"
 #include "tool/hell_decoder.h"
 #include "tool/readability_scorer.h"
+#include "tool/tracking_decoder.h"
 
 namespace qvr {
 namespace {
@@ -32,10 +33,17 @@ std::vector<int> DesignReceiver(std::span<const int16_t> samples, int speedMode,
   return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
 }
 
+std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
+  TrackingDecoder decoder(DecodeSettings{speedMode, TuneBinFor(speedMode, tune), PlotGainFor(kSensitivity), 0.0f},
+                          tune);
+  FeedSlots(samples, decoder);
+  return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
+}
+
 }  // namespace
 
 std::vector<ReadabilityReceiver> ReadabilityReceivers() {
-  return {{"Peak-scan (design)", DesignReceiver}};
+  return {{"Peak-scan (design)", DesignReceiver}, {"Tracking", TrackingReceiverLevels}};
 }
 
 }  // namespace qvr
