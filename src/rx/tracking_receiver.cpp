@@ -15,8 +15,9 @@ namespace {
 // median is ln 2 times its mean. Spectra are measured in units of their
 // median, so noise alone averages 1/ln 2 there.
 constexpr float kNoiseMean = 1.4426950f;
-// Strong signals count no more than this, in noise medians, so that a burst
-// does not hold the track long after it has gone.
+// Strong signals count for little more than this, in noise medians, so that
+// a burst does not hold the track long after it has gone. The compression
+// keeps the order of strong bins, so the strongest still wins.
 constexpr float kEnergyCap = 24.0f;
 // The track's memory: three Hell columns.
 constexpr double kMemoryFrames = 84.0;
@@ -79,7 +80,8 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   if (!(median > 0.0f)) return 0;  // digital silence
 
   for (size_t k = 0; k < energy.size(); ++k) {
-    normalised_[k] = std::min(energy[k] / median, kEnergyCap) - kNoiseMean;
+    const float z = energy[k] / median;
+    normalised_[k] = z / (1.0f + z / kEnergyCap) - kNoiseMean;
   }
   tracker_.AddFrame(normalised_);
 

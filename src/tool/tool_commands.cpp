@@ -16,6 +16,7 @@
 #include "tool/hell_encoder.h"
 #include "tool/png_writer.h"
 #include "tool/tool_error.h"
+#include "tool/tracking_decoder.h"
 #include "tx/cw_id.h"
 
 namespace qvr {
@@ -65,6 +66,8 @@ constexpr const char* kDecodeHelp =
     "  --column N            tune as a click on waterfall column N does\n"
     "  --sensitivity 1..100  the Sensitivity slider (default 20)\n"
     "  --threshold 0..100    the Threshold slider (default 0)\n"
+    "  --track               print the plot with the tracking receiver, which\n"
+    "                        follows a drifting signal within 300 Hz of the tuning\n"
     "  --waterfall W.png     write the waterfall\n"
     "  --plot P.png          write the Hell plot\n"
     "  -q, --quiet           no progress on standard error\n"
@@ -324,6 +327,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int sensitivity = 20;
     int threshold = 0;
     bool quiet = false;
+    bool track = false;
     std::string input;
     std::string waterfallPath;
     std::string plotPath;
@@ -351,6 +355,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         plotPath = value;
       } else if (walk.Take("--quiet", "-q", nullptr)) {
         quiet = true;
+      } else if (walk.Take("--track", "", nullptr)) {
+        track = true;
       } else if (std::optional<std::string> word = walk.TakePlain()) {
         if (!input.empty()) throw UsageError("more than one input file ('" + input + "', '" + *word + "')");
         input = *word;
@@ -373,8 +379,22 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     settings.plotGain = PlotGainFor(sensitivity);
     settings.plotThreshold = static_cast<float>(threshold);
 
-    HellDecoder decoder(settings, ExpectedSlots(input));
     ProgressReport progress(err, progressIsTty, quiet);
+    if (track) {
+      // The plot from the tracking receiver; the waterfall is the same
+      // analysis as always.
+      TrackingDecoder tracking(settings, frequency);
+      std::optional<HellDecoder> waterfall;
+      if (!waterfallPath.empty()) waterfall.emplace(settings, ExpectedSlots(input));
+      DecodeFileWith(input, [&](std::span<const int16_t, kSlotSamples> slot) {
+        tracking.AnalyseSlot(slot);
+        if (waterfall) waterfall->AnalyseSlot(slot);
+      }, std::ref(progress));
+      if (waterfall) WritePng(waterfallPath, waterfall->Waterfall());
+      if (!plotPath.empty()) WritePng(plotPath, tracking.Plot());
+      return 0;
+    }
+    HellDecoder decoder(settings, ExpectedSlots(input));
     DecodeFile(input, decoder, std::ref(progress));
     if (!waterfallPath.empty()) WritePng(waterfallPath, decoder.Waterfall());
     if (!plotPath.empty()) WritePng(plotPath, decoder.Plot());
