@@ -43,7 +43,7 @@ std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int sp
 }  // namespace
 
 std::vector<ReadabilityReceiver> ReadabilityReceivers() {
-  return {{"Peak-scan (design)", DesignReceiver}, {"Tracking", TrackingReceiverLevels}};
+  return {{"Peak-scan", DesignReceiver}, {"Tracking", TrackingReceiverLevels}};
 }
 
 }  // namespace qvr
