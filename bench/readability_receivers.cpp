@@ -26,7 +26,7 @@ void FeedSlots(std::span<const int16_t> samples, Decoder& decoder) {
   }
 }
 
-std::vector<int> DesignReceiver(std::span<const int16_t> samples, int speedMode, float tune) {
+std::vector<int> PeakScanReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
   HellDecoder decoder(DecodeSettings{speedMode, TuneBinFor(speedMode, tune), PlotGainFor(kSensitivity), 0.0f},
                       samples.size() / kSlotSamples + 1);
   FeedSlots(samples, decoder);
@@ -43,7 +43,7 @@ std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int sp
 }  // namespace
 
 std::vector<ReadabilityReceiver> ReadabilityReceivers() {
-  return {{"Peak-scan", DesignReceiver}, {"Tracking", TrackingReceiverLevels}};
+  return {{"Peak-scan", PeakScanReceiverLevels}, {"Tracking", TrackingReceiverLevels}};
 }
 
 }  // namespace qvr
