@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qvr {
@@ -20,6 +21,6 @@ inline constexpr double kToneAmplitude = 30000.0;
 inline constexpr float kDefaultTuneFrequency = 1000.0f;
 
 // Samples in one capture slot and in one output buffer (0.37 s).
-inline constexpr uint32_t kSlotSamples = 4096;
+inline constexpr std::size_t kSlotSamples = 4096;
 
 }  // namespace qvr

@@ -94,18 +94,25 @@ size_t ExpectedSlots(const std::string& path) {
   return static_cast<size_t>(reader.ExpectedSamples()) / kSlotSamples + 1;
 }
 
-void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress) {
+void DecodeFileWith(const std::string& path, const std::function<void(std::span<const int16_t, kSlotSamples>)>& feed,
+                    const std::function<void(double)>& progress) {
   AudioReader reader(path);
   std::array<int16_t, kSlotSamples> slot{};
+  size_t slots = 0;
   while (true) {
     const size_t n = reader.Read(slot);
     if (n == 0) break;
     std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), int16_t{0});
-    decoder.AnalyseSlot(slot);
-    if (progress && decoder.Slots() % 64 == 0) progress(reader.Progress());
+    feed(slot);
+    if (progress && ++slots % 64 == 0) progress(reader.Progress());
     if (n < kSlotSamples) break;
   }
   if (progress) progress(1.0);
+}
+
+void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress) {
+  DecodeFileWith(path, [&decoder](std::span<const int16_t, kSlotSamples> slot) { decoder.AnalyseSlot(slot); },
+                 progress);
 }
 
 }  // namespace qvr

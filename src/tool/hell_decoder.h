@@ -67,6 +67,10 @@ class HellDecoder {
 // the share done (0..1) now and then.
 void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress = {});
 
+// The same reading for any consumer of slots.
+void DecodeFileWith(const std::string& path, const std::function<void(std::span<const int16_t, kSlotSamples>)>& feed,
+                    const std::function<void(double)>& progress = {});
+
 // About how many slots a recording gives, from its header alone.
 size_t ExpectedSlots(const std::string& path);
 

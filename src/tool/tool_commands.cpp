@@ -11,10 +11,12 @@
 
 #include "common/tuning.h"
 #include "tool/audio_reader.h"
+#include "tool/channel_simulator.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
 #include "tool/png_writer.h"
 #include "tool/tool_error.h"
+#include "tool/tracking_decoder.h"
 #include "tx/cw_id.h"
 
 namespace qvr {
@@ -31,6 +33,7 @@ constexpr const char* kMainHelp =
     "Commands:\n"
     "  encode   text to a WAV file\n"
     "  decode   WAV file to a waterfall picture and a Hell plot picture\n"
+    "  simulate WAV file through a simulated radio channel to another WAV file\n"
     "\n"
     "'quillonvr-tool COMMAND --help' describes a command.\n";
 
@@ -63,10 +66,35 @@ constexpr const char* kDecodeHelp =
     "  --column N            tune as a click on waterfall column N does\n"
     "  --sensitivity 1..100  the Sensitivity slider (default 20)\n"
     "  --threshold 0..100    the Threshold slider (default 0)\n"
+    "  --track               print the plot with the tracking receiver, which\n"
+    "                        follows a drifting signal within 300 Hz of the tuning\n"
     "  --waterfall W.png     write the waterfall\n"
     "  --plot P.png          write the Hell plot\n"
     "  -q, --quiet           no progress on standard error\n"
     "  -h, --help            show this help\n";
+
+constexpr const char* kSimulateHelp =
+    "Usage: quillonvr-tool simulate [OPTION]... IN.wav OUT.wav\n"
+    "Passes a recording through a simulated channel: frequency offset and\n"
+    "drift, slow fade, flutter, a second path, white Gaussian noise. The output\n"
+    "is 16-bit mono at 11025 samples per second, clipped.\n"
+    "\n"
+    "  --snr DB               noise so that the keyed tone's power over the noise\n"
+    "                         power in 2500 Hz is DB (default: no noise)\n"
+    "  --noise DBFS           noise RMS relative to full scale (default -24); the\n"
+    "                         signal is scaled to meet --snr\n"
+    "  --offset HZ            frequency shift (default 0)\n"
+    "  --drift HZ_PER_S       linear drift of the shift, centred on the middle\n"
+    "                         of the recording (default 0)\n"
+    "  --sweep-limit HZ       fold the drift back at +-HZ (default: no limit)\n"
+    "  --fade SECONDS[:FLOOR] slow fade with this period down to FLOOR dB\n"
+    "                         (default -30), full at the middle\n"
+    "  --flutter HZ[:DEPTH]   amplitude flutter, depth 0..1 (default 0.5)\n"
+    "  --path2-offset HZ      a second path with this shift (default 0)\n"
+    "  --path2-drift HZ_PER_S its drift (default 0)\n"
+    "  --path2-gain DB        its level against the first path (default 0)\n"
+    "  --seed N               noise seed (default 1)\n"
+    "  -h, --help             show this help\n";
 
 // Bad usage: the message, a pointer to --help, exit status 2.
 class UsageError : public ToolError {
@@ -146,6 +174,31 @@ float ParseFrequency(const std::string& option, const std::string& text) {
     throw UsageError(option + ": '" + text + "' is not a frequency above 0 and below 5512.5 Hz");
   }
   return static_cast<float>(value);
+}
+
+double ParseNumber(const std::string& option, const std::string& text, double low, double high) {
+  size_t used = 0;
+  double value = 0.0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || !std::isfinite(value) || value < low || value > high) {
+    std::ostringstream range;
+    range << low << " to " << high;
+    throw UsageError(option + ": '" + text + "' is not a number from " + range.str());
+  }
+  return value;
+}
+
+// "A[:B]": the first number and, when given, the second.
+std::pair<double, std::optional<double>> ParsePair(const std::string& option, const std::string& text, double low1,
+                                                   double high1, double low2, double high2) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return {ParseNumber(option, text, low1, high1), std::nullopt};
+  return {ParseNumber(option, text.substr(0, colon), low1, high1),
+          ParseNumber(option, text.substr(colon + 1), low2, high2)};
 }
 
 Speed ParseSpeed(const std::string& text) {
@@ -274,6 +327,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int sensitivity = 20;
     int threshold = 0;
     bool quiet = false;
+    bool track = false;
     std::string input;
     std::string waterfallPath;
     std::string plotPath;
@@ -301,6 +355,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         plotPath = value;
       } else if (walk.Take("--quiet", "-q", nullptr)) {
         quiet = true;
+      } else if (walk.Take("--track", "", nullptr)) {
+        track = true;
       } else if (std::optional<std::string> word = walk.TakePlain()) {
         if (!input.empty()) throw UsageError("more than one input file ('" + input + "', '" + *word + "')");
         input = *word;
@@ -323,11 +379,86 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     settings.plotGain = PlotGainFor(sensitivity);
     settings.plotThreshold = static_cast<float>(threshold);
 
-    HellDecoder decoder(settings, ExpectedSlots(input));
     ProgressReport progress(err, progressIsTty, quiet);
+    if (track) {
+      // The plot from the tracking receiver; the waterfall is the same
+      // analysis as always.
+      TrackingDecoder tracking(settings, frequency);
+      std::optional<HellDecoder> waterfall;
+      if (!waterfallPath.empty()) waterfall.emplace(settings, ExpectedSlots(input));
+      DecodeFileWith(input, [&](std::span<const int16_t, kSlotSamples> slot) {
+        tracking.AnalyseSlot(slot);
+        if (waterfall) waterfall->AnalyseSlot(slot);
+      }, std::ref(progress));
+      if (waterfall) WritePng(waterfallPath, waterfall->Waterfall());
+      if (!plotPath.empty()) WritePng(plotPath, tracking.Plot());
+      return 0;
+    }
+    HellDecoder decoder(settings, ExpectedSlots(input));
     DecodeFile(input, decoder, std::ref(progress));
     if (!waterfallPath.empty()) WritePng(waterfallPath, decoder.Waterfall());
     if (!plotPath.empty()) WritePng(plotPath, decoder.Plot());
+    return 0;
+  });
+}
+
+int RunSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return Guarded("simulate", err, [&]() {
+    ChannelSettings settings;
+    std::vector<std::string> files;
+    ArgWalker walk(args);
+    auto path2 = [&settings]() -> ChannelPath& {
+      if (!settings.path2) settings.path2 = ChannelPath{};
+      return *settings.path2;
+    };
+    while (!walk.Done()) {
+      std::string value;
+      if (walk.Take("--help", "-h", nullptr)) {
+        out << kSimulateHelp;
+        return 0;
+      } else if (walk.Take("--snr", "", &value)) {
+        settings.snrDb = ParseNumber("--snr", value, -60.0, 60.0);
+      } else if (walk.Take("--noise", "", &value)) {
+        settings.noiseDbfs = ParseNumber("--noise", value, -120.0, 0.0);
+      } else if (walk.Take("--offset", "", &value)) {
+        settings.path1.offsetHz = ParseNumber("--offset", value, -5000.0, 5000.0);
+      } else if (walk.Take("--drift", "", &value)) {
+        settings.path1.driftHzPerSecond = ParseNumber("--drift", value, -100.0, 100.0);
+      } else if (walk.Take("--sweep-limit", "", &value)) {
+        settings.sweepLimitHz = ParseNumber("--sweep-limit", value, 0.0, 5000.0);
+      } else if (walk.Take("--fade", "", &value)) {
+        const auto [period, floor] = ParsePair("--fade", value, 0.1, 36000.0, -120.0, 0.0);
+        settings.fadePeriodSeconds = period;
+        settings.fadeFloorDb = floor.value_or(settings.fadeFloorDb);
+      } else if (walk.Take("--flutter", "", &value)) {
+        const auto [hz, depth] = ParsePair("--flutter", value, 0.001, 1000.0, 0.0, 1.0);
+        settings.flutterHz = hz;
+        settings.flutterDepth = depth.value_or(settings.flutterDepth);
+      } else if (walk.Take("--path2-offset", "", &value)) {
+        path2().offsetHz = ParseNumber("--path2-offset", value, -5000.0, 5000.0);
+      } else if (walk.Take("--path2-drift", "", &value)) {
+        path2().driftHzPerSecond = ParseNumber("--path2-drift", value, -100.0, 100.0);
+      } else if (walk.Take("--path2-gain", "", &value)) {
+        path2().gainDb = ParseNumber("--path2-gain", value, -120.0, 40.0);
+      } else if (walk.Take("--seed", "", &value)) {
+        settings.seed = static_cast<uint64_t>(ParseNumber("--seed", value, 0.0, 9007199254740992.0));
+      } else if (std::optional<std::string> word = walk.TakePlain()) {
+        files.push_back(*word);
+      }
+    }
+    if (files.size() != 2) throw UsageError("give one input and one output file");
+
+    AudioReader reader(files[0]);
+    std::vector<int16_t> samples;
+    std::vector<int16_t> chunk(65536);
+    while (const size_t n = reader.Read(chunk)) {
+      samples.insert(samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+      if (n < chunk.size()) break;
+    }
+    const std::vector<int16_t> result = SimulateChannel(samples, settings);
+    WavWriter wav(files[1], static_cast<int>(kSampleRate));
+    wav.Write(result);
+    wav.Close();
     return 0;
   });
 }
@@ -341,6 +472,7 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "encode") return RunEncode(rest, in, out, err);
   if (args[0] == "decode") return RunDecode(rest, out, err, progressIsTty);
+  if (args[0] == "simulate") return RunSimulate(rest, out, err);
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     out << kMainHelp;
     return 0;

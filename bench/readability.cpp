@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Readability bench: how many characters of "CQ DE PA0XYZ" each receiver
+// prints readably through simulated aircraft-scatter channels. For every
+// speed, channel, SNR and seed the encoded text goes through the channel
+// simulator, then through each receiver; the plot is scored against the font
+// (tool/readability_scorer.h). Prints one table per receiver and speed: rows
+// channel, columns SNR, mean readable characters of 10.
+//
+//   quillon_readability [--seeds N] [--threads N] [--speeds 3,12]
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/tuning.h"
+#include "tool/channel_simulator.h"
+#include "tool/hell_decoder.h"
+#include "tool/hell_encoder.h"
+#include "tool/readability_scorer.h"
+#include "readability_receivers.h"
+
+namespace qvr {
+namespace {
+
+constexpr const char* kText = "CQ DE PA0XYZ";
+constexpr float kTune = 1000.0f;
+constexpr std::array<double, 5> kSnrs = {-5.0, -10.0, -15.0, -20.0, -25.0};
+
+struct Channel {
+  const char* name;
+  ChannelSettings settings;  // without noise and seed
+};
+
+std::vector<Channel> Channels() {
+  std::vector<Channel> channels;
+  channels.push_back({"steady", {}});
+  for (double drift : {1.0, 3.0, 5.0}) {
+    ChannelSettings s;
+    s.path1.driftHzPerSecond = drift;
+    s.sweepLimitHz = 300.0;
+    static std::array<std::string, 3> names;
+    const size_t i = drift == 1.0 ? 0 : drift == 3.0 ? 1 : 2;
+    names[i] = "drift " + std::to_string(static_cast<int>(drift)) + " Hz/s";
+    channels.push_back({names[i].c_str(), s});
+  }
+  {
+    ChannelSettings s;
+    s.fadePeriodSeconds = 60.0;
+    s.fadeFloorDb = -10.0;
+    s.flutterHz = 2.0;
+    s.flutterDepth = 0.3;
+    channels.push_back({"fade 60 s to -10 dB, 2 Hz flutter 0.3", s});
+  }
+  {
+    ChannelSettings s;
+    s.path1.driftHzPerSecond = 1.0;
+    s.path2 = ChannelPath{-80.0, -2.0, -3.0};
+    s.sweepLimitHz = 300.0;
+    channels.push_back({"two paths", s});
+  }
+  return channels;
+}
+
+struct Job {
+  int speedMode;
+  size_t channel;
+};
+
+std::vector<int16_t> EncodedText(int speedMode) {
+  const uint32_t fft = TraitsOf(SpeedFromIndex(speedMode)).fftSize;
+  // One column of silence before the text and three after, so that every
+  // receiver's delay has passed when the recording ends.
+  std::vector<int16_t> samples(fft * 7, 0);
+  const auto text = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{SpeedFromIndex(speedMode), kTune, std::nullopt});
+  samples.insert(samples.end(), text.begin(), text.end());
+  samples.insert(samples.end(), 3 * fft * 7, 0);
+  return samples;
+}
+
+int Run(int argc, char** argv) {
+  int seeds = 10;
+  int threads = 2;
+  std::vector<int> speeds = {0, 2};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--speeds")) {
+      speeds.clear();
+      for (const char* p = argv[i + 1]; *p;) {
+        const int cpm = std::atoi(p);
+        speeds.push_back(cpm <= 3 ? 0 : cpm <= 6 ? 1 : 2);
+        while (*p && *p != ',') ++p;
+        if (*p) ++p;
+      }
+    }
+  }
+
+  const std::vector<Channel> channels = Channels();
+  const std::vector<ReadabilityReceiver> receivers = ReadabilityReceivers();
+  // sums[receiver][speed][channel][snr]
+  using Row = std::array<int, kSnrs.size()>;
+  std::vector<std::vector<std::vector<Row>>> sums(
+      receivers.size(), std::vector<std::vector<Row>>(3, std::vector<Row>(channels.size(), Row{})));
+  std::vector<Job> jobs;
+  // Slow speeds first: their jobs are the longest.
+  for (int mode : speeds) {
+    for (size_t c = 0; c < channels.size(); ++c) jobs.push_back({mode, c});
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  auto worker = [&]() {
+    for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+      const Job job = jobs[j];
+      const std::vector<int16_t> clean = EncodedText(job.speedMode);
+      int peak = 0;
+      for (const int16_t s : clean) peak = std::max(peak, std::abs(static_cast<int>(s)));
+      ChannelSettings settings = channels[job.channel].settings;
+      const double sigma = 32768.0 * std::pow(10.0, settings.noiseDbfs / 20.0);
+      const auto analytic = AnalyticSignal(clean);
+      for (size_t k = 0; k < kSnrs.size(); ++k) {
+        // The same scale rule as the simulate command.
+        const double scale = sigma / NoiseSigmaFor(1.0, kSnrs[k]) / peak;
+        const std::vector<double> signal = ChannelSignal(analytic, settings, scale);
+        for (int seed = 1; seed <= seeds; ++seed) {
+          const uint64_t noiseSeed = 1000003ull * (k + 1) + 7919ull * static_cast<uint64_t>(seed) + job.channel;
+          const std::vector<int16_t> heard = AddNoiseAndQuantise(signal, sigma, noiseSeed);
+          for (size_t r = 0; r < receivers.size(); ++r) {
+            const std::vector<int> levels = receivers[r].decode(heard, job.speedMode, kTune);
+            const int read = ReadableCharacters(levels, kText);
+            const std::lock_guard<std::mutex> guard(lock);
+            sums[r][static_cast<size_t>(job.speedMode)][job.channel][k] += read;
+          }
+        }
+      }
+      const std::lock_guard<std::mutex> guard(lock);
+      std::fprintf(stderr, "done: %d cpm, %s\n", job.speedMode == 0 ? 3 : job.speedMode == 1 ? 6 : 12,
+                   channels[job.channel].name);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (auto& t : pool) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  for (size_t r = 0; r < receivers.size(); ++r) {
+    for (int mode : speeds) {
+      std::printf("\n%s receiver, %d cpm: mean readable characters of 10 (%d seeds)\n\n", receivers[r].name,
+                  mode == 0 ? 3 : mode == 1 ? 6 : 12, seeds);
+      std::printf("| channel |");
+      for (double snr : kSnrs) std::printf(" %g dB |", snr);
+      std::printf("\n|---|");
+      for (size_t k = 0; k < kSnrs.size(); ++k) std::printf("---|");
+      std::printf("\n");
+      for (size_t c = 0; c < channels.size(); ++c) {
+        std::printf("| %s |", channels[c].name);
+        for (size_t k = 0; k < kSnrs.size(); ++k) {
+          std::printf(" %.1f |", sums[r][static_cast<size_t>(mode)][c][k] / static_cast<double>(seeds));
+        }
+        std::printf("\n");
+      }
+    }
+  }
+  std::printf("\nrun time %.0f s with %d threads\n", seconds, threads);
+  return 0;
+}
+
+}  // namespace
+}  // namespace qvr
+
+int main(int argc, char** argv) { return qvr::Run(argc, argv); }

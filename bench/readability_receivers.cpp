@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "readability_receivers.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/tuning.h"
+#include "tool/hell_decoder.h"
+#include "tool/readability_scorer.h"
+#include "tool/tracking_decoder.h"
+
+namespace qvr {
+namespace {
+
+constexpr int kSensitivity = 20;
+
+// Whole slots only; a short tail is completed with silence as the tool does.
+template <typename Decoder>
+void FeedSlots(std::span<const int16_t> samples, Decoder& decoder) {
+  std::array<int16_t, kSlotSamples> slot{};
+  for (size_t at = 0; at < samples.size(); at += kSlotSamples) {
+    const size_t n = std::min(kSlotSamples, samples.size() - at);
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, slot.begin());
+    std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), int16_t{0});
+    decoder.AnalyseSlot(slot);
+  }
+}
+
+std::vector<int> PeakScanReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
+  HellDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin, PlotGainFor(kSensitivity), 0.0f},
+                      samples.size() / kSlotSamples + 1);
+  FeedSlots(samples, decoder);
+  return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
+}
+
+std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
+  TrackingDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin, PlotGainFor(kSensitivity), 0.0f},
+                          tune);
+  FeedSlots(samples, decoder);
+  return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
+}
+
+}  // namespace
+
+std::vector<ReadabilityReceiver> ReadabilityReceivers() {
+  return {{"Peak-scan", PeakScanReceiverLevels}, {"Tracking", TrackingReceiverLevels}};
+}
+
+}  // namespace qvr

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace qvr {
+
+// A receiver as the readability bench runs it: the recording in, the plot's
+// grey level per analysis frame out, at the operator's default settings
+// (sensitivity 20, threshold 0) tuned to `tune` Hz.
+struct ReadabilityReceiver {
+  const char* name;
+  std::function<std::vector<int>(std::span<const int16_t> samples, int speedMode, float tune)> decode;
+};
+
+std::vector<ReadabilityReceiver> ReadabilityReceivers();
+
+}  // namespace qvr

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rx/pixel_spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "rx/fft.h"
+
+namespace qvr {
+
+void PixelSpectrum::Reset(uint32_t pixelSamples, float centreHz, float spanHz) {
+  pixel_ = std::clamp<uint32_t>(pixelSamples, 512, kMaxPixelSamples);
+  const uint32_t n = 2 * pixel_;
+  binHz_ = static_cast<float>(11025.0 / n);
+  // Two bins beyond each end so that a signal at the edge is still seen whole.
+  const double low = std::floor((static_cast<double>(centreHz) - spanHz) / binHz_) - 2.0;
+  const double high = std::ceil((static_cast<double>(centreHz) + spanHz) / binHz_) + 2.0;
+  firstBin_ = static_cast<int>(std::clamp(low, 1.0, static_cast<double>(pixel_ - 1)));
+  const int last = static_cast<int>(std::clamp(high, 1.0, static_cast<double>(pixel_ - 1)));
+  binCount_ = static_cast<size_t>(std::max(0, last - firstBin_ + 1));
+  energy_.assign(binCount_, 0.0f);
+  history_.fill(0.0f);
+}
+
+void PixelSpectrum::AddFrame(std::span<const int16_t> raw) {
+  const size_t step = pixel_ / 2;
+  std::memmove(history_.data(), history_.data() + step, (pixel_ - step) * sizeof(float));
+  for (size_t k = 0; k < step; ++k) {
+    // Exact in float: a 16-bit value over a power of two.
+    history_[pixel_ - step + k] = k < raw.size() ? static_cast<float>(raw[k]) / 32768.0f : 0.0f;
+  }
+  const uint32_t n = 2 * pixel_;
+  for (uint32_t k = 0; k < n; ++k) {
+    fftData_[2 * k] = k < pixel_ ? history_[k] : 0.0f;
+    fftData_[2 * k + 1] = 0.0f;
+  }
+  FftInPlace(fftData_.data(), n);
+  for (size_t i = 0; i < binCount_; ++i) {
+    const size_t bin = static_cast<size_t>(firstBin_) + i;
+    const double re = fftData_[2 * bin];
+    const double im = fftData_[2 * bin + 1];
+    energy_[i] = static_cast<float>(re * re + im * im);
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rx/tracking_receiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/constants.h"
+#include "rx/display_level.h"
+
+namespace qvr {
+namespace {
+
+// The energy of a bin of noise alone has an exponential distribution: its
+// median is ln 2 times its mean. Spectra are measured in units of their
+// median, so noise alone averages 1/ln 2 there.
+constexpr float kNoiseMean = 1.4426950f;
+// Strong signals count for little more than this, in noise medians, so that
+// a burst does not hold the track long after it has gone. The compression
+// keeps the order of strong bins, so the strongest still wins.
+constexpr float kEnergyCap = 24.0f;
+// The track's memory: three Hell columns.
+constexpr double kMemoryFrames = 84.0;
+// Noise alone seen through the dot (the strongest of three neighbouring
+// bins) has about this amplitude, in square roots of noise medians; it
+// paints white.
+constexpr float kNoiseAmplitude = 1.1f;
+// The signal level is never taken below this, so that a blank column or
+// noise alone is not stretched to black.
+constexpr float kLeastSignalAmplitude = 4.0f;
+// Full black at sensitivity 20 (PlotGain 4).
+constexpr float kFullScale = 64.0f;
+// A column inside every speed's computed columns, for painting a level
+// through the peak-scan plot's painter.
+constexpr int32_t kPaintColumn = 300;
+
+}  // namespace
+
+TrackingReceiver::TrackingReceiver(const ScrollRects& rects) : plot_(rects) {
+  plot_.Activate();
+  Reset(Speed::Cpm3, kDefaultTuneFrequency);
+}
+
+void TrackingReceiver::Reset(Speed speed, float tuneFrequency) {
+  speed_ = speed;
+  tune_ = tuneFrequency;
+  const uint32_t fftSize = TraitsOf(speed_).fftSize;
+  rawPerFrame_ = fftSize / 4;
+  spectrum_.Reset(fftSize / 2, tune_, kCaptureHalfRangeHz);
+  const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
+  tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kMaxDriftHzPerSecond, kMemoryFrames);
+  normalised_.assign(spectrum_.Energies().size(), 0.0f);
+  recent_.fill(0.0f);
+  recentNext_ = 0;
+  rowTrack_.fill(std::numeric_limits<float>::quiet_NaN());
+  rowsFed_ = 0;
+  signalLevel_ = 0.0f;
+  noiseLevel_ = 0.0f;
+}
+
+float TrackingReceiver::TrackedFrequency() const {
+  return static_cast<float>(spectrum_.FirstBin() + static_cast<int>(tracker_.Bin())) * spectrum_.BinHz();
+}
+
+float TrackingReceiver::TrackForRow(int slotsAgo) const {
+  if (slotsAgo < 0 || slotsAgo >= kTrackRows || static_cast<size_t>(slotsAgo) >= rowsFed_) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  return rowTrack_[(rowsFed_ - 1 - static_cast<size_t>(slotsAgo)) % kTrackRows];
+}
+
+int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
+  const std::span<const float> energy = spectrum_.Energies();
+  if (energy.empty()) return 0;
+  // The noise floor: the median bin. A tone covers a few bins of the range only.
+  scratch_.assign(energy.begin(), energy.end());
+  const auto middle = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
+  std::nth_element(scratch_.begin(), middle, scratch_.end());
+  const float median = *middle;
+  if (!(median > 0.0f)) return 0;  // digital silence
+
+  for (size_t k = 0; k < energy.size(); ++k) {
+    const float z = energy[k] / median;
+    normalised_[k] = z / (1.0f + z / kEnergyCap) - kNoiseMean;
+  }
+  tracker_.AddFrame(normalised_);
+
+  // The dot: the strongest of the tracked bin and its neighbours (the tone
+  // lies anywhere between two bins), as an amplitude over the noise.
+  const size_t bin = tracker_.Bin();
+  float peak = energy[bin];
+  const float amplitude = std::sqrt(peak / median);
+
+  // The signal level: the third strongest dot of the last column, so that a
+  // lone noise spike does not set it and a burst is forgotten one column on.
+  recent_[recentNext_] = amplitude;
+  recentNext_ = (recentNext_ + 1) % recent_.size();
+  std::array<float, 28> sorted = recent_;
+  std::nth_element(sorted.begin(), sorted.begin() + 2, sorted.end(), std::greater<float>());
+  const float top = std::max(sorted[2], kLeastSignalAmplitude);
+
+  const float medianAmplitude = std::sqrt(median);
+  noiseLevel_ = kNoiseAmplitude * medianAmplitude;
+  signalLevel_ = top * medianAmplitude;
+  const float share = (amplitude - kNoiseAmplitude) / (top - kNoiseAmplitude);
+  const float above = kFullScale * share - plotThreshold * (kFullScale / 100.0f);
+  return DisplayLevel(plotGain, above);
+}
+
+void TrackingReceiver::FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain,
+                                float plotThreshold) {
+  for (size_t at = 0; at + rawPerFrame_ <= slot.size(); at += rawPerFrame_) {
+    spectrum_.AddFrame(slot.subspan(at, rawPerFrame_));
+    const int level = LevelOfFrame(plotGain, plotThreshold);
+    // Painted through the peak-scan plot's painter, so the layout is the
+    // same to the pixel: a line of equal magnitudes with unit gain prints
+    // exactly `level`.
+    uniformLine_.fill(static_cast<float>(level));
+    plot_.PlotDot(plotSurface, uniformLine_, speed_, kPaintColumn, 1.0f, 0.0f);
+  }
+  rowTrack_[rowsFed_ % kTrackRows] = TrackedFrequency();
+  ++rowsFed_;
+}
+
+}  // namespace qvr

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/display_tables.h"
+#include "common/constants.h"
+#include "common/speed.h"
+#include "platform/surface.h"
+#include "rx/frequency_tracker.h"
+#include "rx/hell_plot_painter.h"
+#include "rx/pixel_spectrum.h"
+#include "rx/spectrum_analyser.h"
+
+namespace qvr {
+
+// A second receive path for aircraft scatter, beside the peak-scan plot:
+// it measures the energy of one Hell pixel at a time (a pixel-long matched
+// filter), follows the signal's frequency through +-300 Hz of the tuning
+// with drifts up to +-5 Hz/s, sets the contrast from the measured noise floor
+// and signal level, and prints the dots into the same Hell plot layout as
+// the peak-scan plot (two copies, a strip shift every 28 dots, a line feed
+// after 260 columns). Fed the same 4096-sample capture slots; no timing of
+// the sender is known, the plot just runs at two dots per Hell pixel.
+class TrackingReceiver {
+ public:
+  static constexpr float kCaptureHalfRangeHz = 300.0f;
+  static constexpr float kMaxDriftHzPerSecond = 6.0f;
+  static constexpr int kTrackRows = 81;  // as many as the waterfall has rows
+
+  // The plot's scroll rectangles, as for HellPlotPainter.
+  explicit TrackingReceiver(const ScrollRects& rects);
+
+  // Starts afresh for a speed and a tuned frequency: on activation,
+  // a speed change or a retune. The plot's row and column carry on, as the
+  // peak-scan plot's do.
+  void Reset(Speed speed, float tuneFrequency);
+
+  // One capture slot: 4, 8 or 16 frames, each painting one plot dot with the
+  // operator's sensitivity (PlotGain) and threshold (PlotThreshold, taken as a
+  // percentage of the full level).
+  void FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain,
+                float plotThreshold);
+
+  // The frequency the plot is looking at now, Hz.
+  float TrackedFrequency() const;
+  // Its drift, Hz per second.
+  float TrackedDrift() const { return tracker_.DriftHzPerSecond(); }
+  // The tracked frequency at the end of the slot `slotsAgo` slots back
+  // (0 = the newest), one per waterfall row, for marking the track on the
+  // waterfall; NaN where no slot has been fed since the reset.
+  float TrackForRow(int slotsAgo) const;
+
+  // The level the plot paints black at sensitivity 20, and the noise floor
+  // it paints white, as pixel amplitudes (sample/32768 x pixel length).
+  float SignalLevel() const { return signalLevel_; }
+  float NoiseLevel() const { return noiseLevel_; }
+
+  Speed CurrentSpeed() const { return speed_; }
+  float TuneFrequency() const { return tune_; }
+  const HellPlotPainter& Painter() const { return plot_; }
+
+ private:
+  int LevelOfFrame(float plotGain, float plotThreshold);
+
+  HellPlotPainter plot_;
+  PixelSpectrum spectrum_;
+  FrequencyTracker tracker_;
+  Speed speed_ = Speed::Cpm3;
+  float tune_ = 1000.0f;
+  size_t rawPerFrame_ = 1024;
+  std::vector<float> normalised_;
+  std::vector<float> scratch_;
+  std::array<float, 28> recent_{};  // the last column's dot amplitudes
+  size_t recentNext_ = 0;
+  std::array<float, kTrackRows> rowTrack_{};
+  size_t rowsFed_ = 0;
+  float signalLevel_ = 0.0f;
+  float noiseLevel_ = 0.0f;
+  std::array<float, kWaterfallColumns> uniformLine_{};
+};
+
+}  // namespace qvr

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rx/tracking_receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "common/display_tables.h"
+#include "common/tuning.h"
+#include "tool/channel_simulator.h"
+#include "tool/hell_encoder.h"
+#include "tool/png_writer.h"
+#include "tool/readability_scorer.h"
+#include "tool/tool_commands.h"
+#include "tool/tracking_decoder.h"
+#include "tool_test_files.h"
+
+namespace qvr {
+namespace {
+
+constexpr const char* kText = "CQ DE PA0XYZ";
+constexpr float kTune = 1000.0f;
+
+std::vector<int16_t> EncodedText(int mode) {
+  const uint32_t fft = TraitsOf(SpeedFromIndex(mode)).fftSize;
+  std::vector<int16_t> samples(fft * 7, 0);
+  const auto text = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{SpeedFromIndex(mode), kTune, std::nullopt});
+  samples.insert(samples.end(), text.begin(), text.end());
+  samples.insert(samples.end(), 3 * fft * 7, 0);
+  return samples;
+}
+
+ReceiveSettings Settings(int mode) { return ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), kTune).bin, PlotGainFor(20), 0.0f}; }
+
+// Feeds whole slots (a short tail completed with silence); calls `after`
+// with the slot's index after each.
+template <typename After>
+void Feed(TrackingDecoder& decoder, const std::vector<int16_t>& samples, After after) {
+  std::vector<int16_t> padded = samples;
+  padded.resize((samples.size() + kSlotSamples - 1) / kSlotSamples * kSlotSamples, 0);
+  for (size_t at = 0; at < padded.size(); at += kSlotSamples) {
+    decoder.AnalyseSlot(std::span<const int16_t, kSlotSamples>(padded.data() + at, kSlotSamples));
+    after(at / kSlotSamples);
+  }
+}
+
+int ReadThrough(const std::vector<int16_t>& heard, int mode, float tune = kTune) {
+  TrackingDecoder decoder(Settings(mode), tune);
+  Feed(decoder, heard, [](size_t) {});
+  return ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText);
+}
+
+class TrackingSpeedTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TrackingSpeedTest, SteadySignalAtModerateSnrReadsEveryCharacter) {
+  ChannelSettings channel;
+  channel.snrDb = -10.0;
+  channel.seed = 11;
+  EXPECT_EQ(ReadThrough(SimulateChannel(EncodedText(GetParam()), channel), GetParam()), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSpeeds, TrackingSpeedTest, ::testing::Values(0, 1, 2));
+
+TEST(TrackingReceiverTest, FollowsAThreeHertzPerSecondSweepAndReadsIt) {
+  // 3 char/min, 3 Hz/s folded at +-200 Hz: the sweep covers the whole range
+  // and turns twice while the text is sent.
+  const int mode = 0;
+  const auto clean = EncodedText(mode);
+  ChannelSettings channel;
+  channel.snrDb = -10.0;
+  channel.path1.driftHzPerSecond = 3.0;
+  channel.sweepLimitHz = 200.0;
+  channel.seed = 5;
+  const auto heard = SimulateChannel(clean, channel);
+  const double seconds = static_cast<double>(heard.size()) / 11025.0;
+
+  TrackingDecoder decoder(Settings(mode), kTune);
+  int near = 0;
+  int checked = 0;
+  double lowest = 1e9, highest = -1e9;
+  Feed(decoder, heard, [&](size_t slot) {
+    const double t = static_cast<double>((slot + 1) * kSlotSamples) / 11025.0;
+    // From the second character to the last: the track has had a character
+    // to lock on.
+    if (t < 25.0 || t > seconds - 25.0) return;
+    const double truth = kTune + PathShiftHz(channel.path1, channel.sweepLimitHz, t, seconds);
+    lowest = std::min(lowest, truth), highest = std::max(highest, truth);
+    ++checked;
+    near += std::abs(decoder.Receiver().TrackedFrequency() - truth) <= 8.0;
+  });
+  EXPECT_LT(lowest, kTune - 190.0);
+  EXPECT_GT(highest, kTune + 190.0);
+  // Within 8 Hz (three bins) most of the time; the gaps between words and
+  // the turns of the sweep may lose it for a moment.
+  EXPECT_GE(near, checked * 85 / 100) << near << " of " << checked;
+  EXPECT_GE(ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText), 9);
+}
+
+TEST(TrackingReceiverTest, NoiseAloneAndASignalOutsideTheCaptureRangeReadNothing) {
+  const int mode = 2;
+  ChannelSettings channel;
+  channel.snrDb = -5.0;
+  channel.seed = 3;
+  EXPECT_EQ(ReadThrough(SimulateChannel(std::vector<int16_t>(EncodedText(mode).size(), 0), channel), mode), 0);
+  channel.path1.offsetHz = 600.0;
+  EXPECT_EQ(ReadThrough(SimulateChannel(EncodedText(mode), channel), mode), 0);
+  // The same signal 250 Hz off is inside the range and is read.
+  channel.path1.offsetHz = 250.0;
+  EXPECT_EQ(ReadThrough(SimulateChannel(EncodedText(mode), channel), mode), 10);
+}
+
+TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
+  // 12 char/min: 512 samples a pixel, 7168 a column. Noise, then a tone 30 dB
+  // above the later signal for two columns, then the later signal keyed one
+  // pixel on, one off.
+  const int mode = 2;
+  const size_t pixel = 512;
+  const size_t column = 14 * pixel;
+  const float step = Tuning::For(Speed::Cpm12, kTune).txPhaseStep;
+  std::vector<double> signal(16 * column, 0.0);
+  for (size_t i = 2 * column; i < 4 * column; ++i) signal[i] = 20000.0 * std::sin(step * static_cast<double>(i));
+  for (size_t i = 4 * column; i < signal.size(); ++i) {
+    if ((i / pixel) % 2 == 0) signal[i] = 632.0 * std::sin(step * static_cast<double>(i));
+  }
+  const auto heard = AddNoiseAndQuantise(signal, 200.0, 9);
+
+  for (const bool burst : {true, false}) {
+    SCOPED_TRACE(burst ? "after the burst" : "without a burst");
+    std::vector<double> source = signal;
+    if (!burst) std::fill(source.begin() + 2 * column, source.begin() + 4 * column, 0.0);
+    const auto input = burst ? heard : AddNoiseAndQuantise(source, 200.0, 9);
+    TrackingDecoder decoder(Settings(mode), kTune);
+    Feed(decoder, input, [](size_t) {});
+    const auto levels = PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
+    // The second column after the burst (frames 28 on after its end), read
+    // as pixels: the on pixels dark, the off pixels light. The plot lags the
+    // signal by up to a pixel, so each pixel's later dot is taken.
+    const size_t from = (4 * column + column) / (pixel / 2);
+    int darkOn = 0, lightOff = 0;
+    for (size_t f = from; f < from + 28; f += 2) {
+      const size_t pixelIndex = f / 2;
+      const int later = levels[f + 1];
+      if (pixelIndex % 2 == 0) darkOn += later >= 170;
+      if (pixelIndex % 2 == 1) lightOff += later <= 85;
+    }
+    EXPECT_GE(darkOn, 6);
+    EXPECT_GE(lightOff, 6);
+  }
+}
+
+TEST(TrackingReceiverTest, SlotTrackPerRowAndResetOnRetune) {
+  const int mode = 2;
+  const float step = Tuning::For(Speed::Cpm12, 1150.0f).txPhaseStep;
+  std::vector<int16_t> tone(4096 * 20);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000.0 * std::sin(step * i));
+  TrackingDecoder decoder(Settings(mode), kTune);
+  EXPECT_TRUE(std::isnan(decoder.Receiver().TrackForRow(0)));
+  Feed(decoder, tone, [](size_t) {});
+  EXPECT_NEAR(decoder.Receiver().TrackedFrequency(), 1150.0f, 6.0f);
+  EXPECT_NEAR(decoder.Receiver().TrackForRow(0), 1150.0f, 6.0f);
+  EXPECT_FALSE(std::isnan(decoder.Receiver().TrackForRow(19)));
+  EXPECT_TRUE(std::isnan(decoder.Receiver().TrackForRow(20)));
+
+  TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
+  receiver.Reset(SpeedFromIndex(mode), 1400.0f);
+  EXPECT_EQ(receiver.CurrentSpeed(), SpeedFromIndex(mode));
+  EXPECT_TRUE(std::isnan(receiver.TrackForRow(0)));
+  // 1150 Hz is beyond 300 Hz of a 1500 Hz tuning: the track stays inside.
+  receiver.Reset(SpeedFromIndex(mode), 1500.0f);
+  PixelSurface plot(kPlotWidth, kPlotHeight);
+  for (size_t at = 0; at < tone.size(); at += 4096) {
+    receiver.FeedSlot(std::span<const int16_t, 4096>(tone.data() + at, 4096), plot, 4.0f, 0.0f);
+  }
+  EXPECT_GE(receiver.TrackedFrequency(), 1500.0f - 300.0f - 30.0f);
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(TrackingDecodeTest, DecodeTrackIsWhatTheCoreReceiverPaints) {
+  // 12 char/min with a drift, past two line feeds (7280 dots a line).
+  const int mode = 2;
+  auto clean = EncodedText(mode);
+  while (clean.size() < 1000 * kSlotSamples) {
+    const auto more = EncodedText(mode);
+    clean.insert(clean.end(), more.begin(), more.end());
+  }
+  ChannelSettings channel;
+  channel.snrDb = -8.0;
+  channel.path1.driftHzPerSecond = 2.0;
+  channel.sweepLimitHz = 150.0;
+  channel.seed = 2;
+  const auto heard = SimulateChannel(clean, channel);
+  const auto dir = test::ScratchDir();
+  test::WriteWav(dir / "in.wav", heard);
+
+  // The core receiver on a window-sized picture, fed slot by slot.
+  TrackingReceiver receiver(ComputeScrollRects(512, 81, kPlotWidth, kPlotHeight));
+  receiver.Reset(SpeedFromIndex(mode), kTune);
+  PixelSurface surface(kPlotWidth, kPlotHeight);
+  TrackingDecoder decoder(Settings(mode), kTune);
+  std::vector<ColorRef> fedLines;
+  Feed(decoder, heard, [&](size_t slot) {
+    const int columnBefore = receiver.Painter().PlotColumn();
+    receiver.FeedSlot(std::span<const int16_t, 4096>(heard.data() + slot * 4096, 4096), surface, PlotGainFor(20),
+                      0.0f);
+    if (receiver.Painter().PlotColumn() < columnBefore) {
+      // A line feed: the line just pushed up is the one above the strip.
+      const auto& px = surface.Pixels();
+      fedLines.insert(fedLines.end(), px.begin() + (kPlotHeight - 112) * kPlotWidth,
+                      px.begin() + (kPlotHeight - 56) * kPlotWidth);
+    }
+  });
+  ASSERT_EQ(heard.size() % 4096, 0u);
+  const Picture plot = decoder.Plot();
+  ASSERT_GE(plot.height, 3 * 56);
+  std::vector<ColorRef> expected = fedLines;
+  const auto& px = surface.Pixels();
+  expected.insert(expected.end(), px.begin() + (kPlotHeight - 56) * kPlotWidth, px.end());
+  EXPECT_TRUE(plot.pixels == expected);
+
+  // The command writes that picture.
+  std::ostringstream out, err;
+  ASSERT_EQ(RunDecode({"--speed", "12", "--track", "-q", (dir / "in.wav").string(), "--plot",
+                       (dir / "tool.png").string()},
+                      out, err, false),
+            0)
+      << err.str();
+  WritePng((dir / "core.png").string(), plot);
+  EXPECT_EQ(Slurp(dir / "tool.png"), Slurp(dir / "core.png"));
+}
+
+}  // namespace
+}  // namespace qvr
