@@ -152,6 +152,9 @@ void TForm1::BuildControls() {
   }
   Label2 = MakeLabel(Panel1, 16, 32, 64, 13, "Enter Callsign");
   Memo3 = MakeMemo(Panel1, 32, 56, 81, 17);
+  // One line high: a long callsign scrolls sideways. Wrapped, one unbroken
+  // token of many kilobytes takes seconds to lay out after every edit.
+  Memo3->setLineWrapMode(QPlainTextEdit::NoWrap);
   RadioGroup1 = new RadioGroup("PTT Function", {"COM 1", "COM 2", "COM 3", "COM 4", "NONE"}, Panel1);
   RadioGroup1->setGeometry(40, 88, 73, 89);
   RadioGroup1->SetItemIndex(4);
