@@ -21,6 +21,11 @@ struct EncodeSettings {
 // no glyph, so it is sent as nothing, like any other unknown character).
 std::u32string DecodeUtf8(std::string_view text);
 
+// A callsign given as UTF-8 as the window stores it: one 8-bit code per
+// character, by the same mapping as the text (CodeForCharacter). nullopt
+// when a character has no code: beyond U+00FF, or a malformed sequence.
+std::optional<std::string> CallsignCodes(std::string_view utf8);
+
 // Receives the samples in the order they are sent, in pieces.
 using SampleSink = std::function<void(std::span<const int16_t>)>;
 
