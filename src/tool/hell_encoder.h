@@ -14,7 +14,7 @@ namespace qvr {
 struct EncodeSettings {
   int speedMode = 2;           // 0, 1, 2 for 3, 6, 12 characters per minute
   float frequency = 1000.0f;   // tone, Hz
-  std::optional<std::string> callsign;  // adds "DE <callsign>" in Morse when set
+  std::optional<std::string> callsign;  // adds "DE <callsign>" in Morse when set; 8-bit codes (CallsignCodes)
 };
 
 // Code points of UTF-8 text; a malformed sequence becomes U+FFFD (which has

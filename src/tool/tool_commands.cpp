@@ -164,8 +164,8 @@ int ParseSpeed(const std::string& text) {
 std::string ParseCallsign(const std::string& value) {
   const std::optional<std::string> codes = CallsignCodes(value);
   if (!codes) {
-    throw UsageError("--callsign: '" + value + "' has a character the identification cannot send (only U+0000 to " +
-                     "U+00FF, in UTF-8)");
+    throw UsageError("--callsign: '" + value +
+                     "' has a character the identification cannot send (only U+0000 to U+00FF, in UTF-8)");
   }
   if (codes->size() > kCwIdMaxCallsignChars) {
     throw UsageError("--callsign: '" + value + "' is longer than " + std::to_string(kCwIdMaxCallsignChars) +
@@ -177,10 +177,13 @@ std::string ParseCallsign(const std::string& value) {
 // A whole text file; a failure names the file and the system's reason (a
 // directory opens, and only its read fails).
 std::string ReadTextFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
   if (!file) throw ToolError(path + ": cannot open: " + std::strerror(errno));
   std::string text;
-  std::array<char, 65536> chunk{};
+  std::array<char, 16384> chunk{};
   for (;;) {
     const size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
     const int error = errno;

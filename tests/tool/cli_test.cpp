@@ -93,7 +93,8 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
   test::WriteWav(dir / "empty.wav", {});
   std::filesystem::create_directory(dir / "folder");
   const std::string pictures = " --plot " + Path("p.png");
-  const std::string thirteen = "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84";
+  std::string thirteen;  // "Ä" 13 times: 13 characters, 26 bytes
+  for (int i = 0; i < 13; ++i) thirteen += "\xC3\x84";
   struct Case {
     std::string args;
     int status;
@@ -139,7 +140,8 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
 // The callsign is counted and sent by characters, as the window stores one:
 // twelve two-byte letters fit, and each is one 8-bit code.
 TEST_F(CliTest, CallsignCountsCharactersNotBytes) {
-  const std::string twelve = "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84";
+  std::string twelve;  // "Ä" 12 times: 12 characters, 24 bytes
+  for (int i = 0; i < 12; ++i) twelve += "\xC3\x84";
   ToolRun r = Tool("encode --callsign " + twelve + " HI -o " + Path("twelve.wav"));
   EXPECT_EQ(r.status, 0) << r.err;
 
