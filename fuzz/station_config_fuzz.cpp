@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the configuration file: parsed from memory and read back from
-// a file, the two must agree, and every field must be a whole token.
+// a file, the two must agree (the file as far as it is read), and every field
+// must be a whole token.
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,9 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (f == nullptr) std::abort();
       if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
       std::fclose(f);
+      // The file is read only as far as the limit; parsing that part must
+      // give the same fields.
+      const bool tooLong = size > qvr::kConfigReadLimit;
+      qvr::StationSettings expected{kUnset, kUnset};
+      qvr::ParseStationTokens(text.substr(0, qvr::kConfigReadLimit), tokens, expected);
       qvr::StationSettings read{kUnset, kUnset};
-      if (qvr::ReadStationConfig(TempFile(), tokens, read) != qvr::ConfigRead::Read) std::abort();
-      if (read.callsign != parsed.callsign || read.pttPort != parsed.pttPort) std::abort();
+      const qvr::ConfigRead result = qvr::ReadStationConfig(TempFile(), tokens, read);
+      if (result != (tooLong ? qvr::ConfigRead::TooLong : qvr::ConfigRead::Read)) std::abort();
+      if (read.callsign != expected.callsign || read.pttPort != expected.pttPort) std::abort();
       // A port name comes back to the set-up panel as an item or as none.
       if (const auto item = qvr::ItemForPortName(read.pttPort); item && (*item < 0 || *item > 4)) std::abort();
     }

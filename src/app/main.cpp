@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
   font.setPointSize(8);
   app.setFont(font);
 
-  // SIGINT, SIGTERM and SIGHUP drop the keying lines before the program dies.
+  // Every signal that ends the program drops the keying lines first.
   qvr::InstallPttSignalGuard();
   qvr::PlatformServices platform;
   qvr::MainWindow form(platform.Services());

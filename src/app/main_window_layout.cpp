@@ -152,6 +152,9 @@ void MainWindow::BuildControls() {
   }
   callsignLabel = MakeLabel(setupPanel, 16, 32, 64, 13, "Enter Callsign");
   callsignBox = MakeMemo(setupPanel, 32, 56, 81, 17);
+  // One line high: a long callsign scrolls sideways. Wrapped, one unbroken
+  // token of many kilobytes takes seconds to lay out after every edit.
+  callsignBox->setLineWrapMode(QPlainTextEdit::NoWrap);
   pttPortGroup = new RadioGroup("PTT Function", {"COM 1", "COM 2", "COM 3", "COM 4", "NONE"}, setupPanel);
   pttPortGroup->setGeometry(40, 88, 73, 89);
   pttPortGroup->SetItemIndex(4);

@@ -50,6 +50,9 @@ bool LoadStationConfig(const std::filesystem::path& file, StationSettings& setti
       // Transmitting without keying is safe; keying a port nobody chose is not.
       messages.Show(kProgramCaption, kCannotReadConfigText, MessageIcon::Warning);
       break;
+    case ConfigRead::TooLong:
+      messages.Show(kProgramCaption, kConfigTooLongText, MessageIcon::Warning);
+      [[fallthrough]];
     case ConfigRead::Read:
       if (settings.pttPort != kNoPort) ptt.OpenPttPort(settings.pttPort);
       return false;
@@ -65,10 +68,12 @@ bool ApplyStationSetUp(const std::filesystem::path& file, std::string_view fileB
     return false;
   }
   StationSettings readBack = settings;
-  if (ReadStationConfig(file, 2, readBack) != ConfigRead::Read) {
+  const ConfigRead read = ReadStationConfig(file, 2, readBack);
+  if (read != ConfigRead::Read && read != ConfigRead::TooLong) {
     messages.Show(kProgramCaption, kCannotReadConfigText, MessageIcon::Warning);
     return false;
   }
+  if (read == ConfigRead::TooLong) messages.Show(kProgramCaption, kConfigTooLongText, MessageIcon::Warning);
   settings = readBack;
   ptt.ClosePttPort();
   if (settings.pttPort != kNoPort) ptt.OpenPttPort(settings.pttPort);

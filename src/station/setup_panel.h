@@ -16,6 +16,7 @@ inline constexpr const char* kNoConfigText =
     "No Configuration File !\nRun Set Up if you want to\n use program to  Transmit";
 inline constexpr const char* kCannotWriteConfigText = "Cannot write KORVTONE.INI";
 inline constexpr const char* kCannotReadConfigText = "Cannot read KORVTONE.INI";
+inline constexpr const char* kConfigTooLongText = "KORVTONE.INI is too long: only its first 64 KiB were read";
 inline constexpr int kNoPortItem = 4;
 
 // The callsign box holds Unicode text; the file holds bytes. Characters 0..255
@@ -34,14 +35,16 @@ std::u32string EditCallsignBoxForOk(std::u32string text, std::size_t selectionSt
 
 // Start-up: reads the settings, or sets the defaults and tells the operator
 // when the file is missing or unreadable, and opens the port the file names.
-// Returns true when the window must select the "NONE" item.
+// A file too long to read whole is used as far as it was read, with a
+// warning. Returns true when the window must select the "NONE" item.
 bool LoadStationConfig(const std::filesystem::path& file, StationSettings& settings, MessageBox& messages,
                        PttKeyer& ptt);
 
 // OK after the box has been edited: writes `fileBytes`, reads the file back
-// into the settings and replaces the open port. When the file cannot be
-// written or read back, says so and changes nothing else; returns false, and
-// the window skips its remaining steps.
+// into the settings and replaces the open port; a file too long to read back
+// whole gets the start-up's warning. When the file cannot be written or read
+// back, says so and changes nothing else; returns false, and the window skips
+// its remaining steps.
 bool ApplyStationSetUp(const std::filesystem::path& file, std::string_view fileBytes, StationSettings& settings,
                        MessageBox& messages, PttKeyer& ptt);
 

@@ -105,19 +105,22 @@ ConfigRead ReadStationConfig(const std::filesystem::path& file, int tokenCount, 
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ConfigRead::Unreadable;
 
-  std::string text;
-  std::array<char, 4096> chunk{};
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+  // One byte past the limit tells a longer file from one that just fits.
+  std::string text(kConfigReadLimit + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return ConfigRead::Unreadable;
     }
     if (n == 0) break;
-    text.append(chunk.data(), static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  const bool tooLong = got > kConfigReadLimit;
+  text.resize(tooLong ? kConfigReadLimit : got);
   ParseStationTokens(text, tokenCount, settings);
-  return ConfigRead::Read;
+  return tooLong ? ConfigRead::TooLong : ConfigRead::Read;
 }
 
 bool WriteStationConfig(const std::filesystem::path& file, std::string_view bytes) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,9 +28,17 @@ std::string PortNameForItem(int itemIndex);
 // when no item matches and the group keeps its selection.
 std::optional<int> ItemForPortName(std::string_view portName);
 
+// At most this much of the file is read, whatever its size, so that a huge
+// file costs neither memory nor time. The settings are no longer than a few
+// dozen bytes; anything near this size is a mistake.
+inline constexpr std::size_t kConfigReadLimit = 64 * 1024;
+
 enum class ConfigRead {
   Missing,     // no such file (a dangling link counts as none)
   Read,        // read; the settings hold what the file names
+  TooLong,     // longer than kConfigReadLimit: the settings hold what its
+               // first kConfigReadLimit bytes name, a token running over
+               // that end taken as cut there
   Unreadable,  // something is there but it cannot be read as a file
 };
 
@@ -39,7 +48,8 @@ enum class ConfigRead {
 // leaves its field as it was.
 void ParseStationTokens(std::string_view text, int tokenCount, StationSettings& settings);
 
-// Reads the file as bytes and parses it. Settings are touched only on Read.
+// Reads the file as bytes (at most kConfigReadLimit of them) and parses it.
+// Settings are touched only on Read and TooLong.
 ConfigRead ReadStationConfig(const std::filesystem::path& file, int tokenCount, StationSettings& settings);
 
 // Replaces the file's content with `bytes` so that a reader sees either the

@@ -67,6 +67,16 @@ std::u32string DecodeUtf8(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> CallsignCodes(std::string_view utf8) {
+  std::string codes;
+  for (const char32_t c : DecodeUtf8(utf8)) {
+    const std::optional<uint8_t> code = CodeForCharacter(c);
+    if (!code) return std::nullopt;
+    codes.push_back(static_cast<char>(*code));
+  }
+  return codes;
+}
+
 void EncodeText(std::u32string_view text, const EncodeSettings& settings, const SampleSink& sink) {
   const RampTableType ramp = BuildRampTable();
   const Tuning tuning = Tuning::For(settings.speed, settings.frequency);

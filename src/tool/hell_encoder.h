@@ -17,12 +17,17 @@ namespace qvr {
 struct EncodeSettings {
   Speed speed = Speed::Cpm12;
   float frequency = kDefaultTuneFrequency;  // tone, Hz
-  std::optional<std::string> callsign;  // adds "DE <callsign>" in Morse when set
+  std::optional<std::string> callsign;  // adds "DE <callsign>" in Morse when set; 8-bit codes (CallsignCodes)
 };
 
 // Code points of UTF-8 text; a malformed sequence becomes U+FFFD (which has
 // no glyph, so it is sent as nothing, like any other unknown character).
 std::u32string DecodeUtf8(std::string_view text);
+
+// A callsign given as UTF-8 as the window stores it: one 8-bit code per
+// character, by the same mapping as the text (CodeForCharacter). nullopt
+// when a character has no code: beyond U+00FF, or a malformed sequence.
+std::optional<std::string> CallsignCodes(std::string_view utf8);
 
 // Receives the samples in the order they are sent, in pieces.
 using SampleSink = std::function<void(std::span<const int16_t>)>;

@@ -47,7 +47,7 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* file, png_uint_32 wid
 }  // namespace
 
 void WritePng(const std::string& path, const Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0) throw ToolError(path + ": nothing to draw (no sound was read)");
+  if (picture.width <= 0 || picture.height <= 0) throw ToolError(path + ": cannot write an empty picture");
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) throw ToolError(path + ": cannot write: " + std::strerror(errno));
 

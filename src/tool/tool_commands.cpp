@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/tool_commands.h"
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -208,6 +212,40 @@ Speed ParseSpeed(const std::string& text) {
   throw UsageError("--speed: '" + text + "' is not one of 3, 6, 12");
 }
 
+// The identification's callsign: counted in characters, each sent as its
+// 8-bit code, as the window stores one typed into the set-up panel.
+std::string ParseCallsign(const std::string& value) {
+  const std::optional<std::string> codes = CallsignCodes(value);
+  if (!codes) {
+    throw UsageError("--callsign: '" + value +
+                     "' has a character the identification cannot send (only U+0000 to U+00FF, in UTF-8)");
+  }
+  if (codes->size() > kCwIdMaxCallsignChars) {
+    throw UsageError("--callsign: '" + value + "' is longer than " + std::to_string(kCwIdMaxCallsignChars) +
+                     " characters");
+  }
+  return *codes;
+}
+
+// A whole text file; a failure names the file and the system's reason (a
+// directory opens, and only its read fails).
+std::string ReadTextFile(const std::string& path) {
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw ToolError(path + ": cannot open: " + std::strerror(errno));
+  std::string text;
+  std::array<char, 16384> chunk{};
+  for (;;) {
+    const size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
+    const int error = errno;
+    if (std::ferror(file.get()) != 0) throw ToolError(path + ": cannot read: " + std::strerror(error));
+    text.append(chunk.data(), n);
+    if (n < chunk.size()) return text;
+  }
+}
+
 std::string ReadAll(std::istream& in, const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
@@ -282,11 +320,7 @@ int RunEncode(const std::vector<std::string>& args, std::istream& in, std::ostre
       } else if (walk.Take("--frequency", "", &value)) {
         settings.frequency = ParseFrequency("--frequency", value);
       } else if (walk.Take("--callsign", "", &value)) {
-        if (value.size() > kCwIdMaxCallsignChars) {
-          throw UsageError("--callsign: '" + value + "' is longer than " + std::to_string(kCwIdMaxCallsignChars) +
-                           " characters");
-        }
-        settings.callsign = value;
+        settings.callsign = ParseCallsign(value);
       } else if (walk.Take("--file", "", &value)) {
         textFile = value;
       } else if (walk.Take("--output", "-o", &value)) {
@@ -303,9 +337,7 @@ int RunEncode(const std::vector<std::string>& args, std::istream& in, std::ostre
       if (*textFile == "-") {
         bytes = ReadAll(in, "standard input");
       } else {
-        std::ifstream file(*textFile, std::ios::binary);
-        if (!file) throw ToolError(*textFile + ": cannot open");
-        bytes = ReadAll(file, *textFile);
+        bytes = ReadTextFile(*textFile);
       }
     } else {
       for (size_t i = 0; i < words.size(); ++i) bytes += (i > 0 ? " " : "") + words[i];
@@ -396,6 +428,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     HellDecoder decoder(settings, ExpectedSlots(input));
     DecodeFile(input, decoder, std::ref(progress));
+    // A recording without samples gives no picture; the fault is the input's.
+    if (decoder.Slots() == 0) throw ToolError(input + ": nothing to draw (no sound was read)");
     if (!waterfallPath.empty()) WritePng(waterfallPath, decoder.Waterfall());
     if (!plotPath.empty()) WritePng(plotPath, decoder.Plot());
     return 0;

@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "common/display_tables.h"
+#include "tool/hell_encoder.h"
 #include "tool_test_files.h"
+#include "tx/cw_id.h"
 
 namespace qvr {
 namespace {
@@ -87,7 +90,11 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
     std::ofstream(dir / "cut.wav", std::ios::binary) << whole.substr(0, whole.size() / 2);
   }
   std::ofstream(dir / "notes.wav") << "this is not a sound file, only some text\n";
+  test::WriteWav(dir / "empty.wav", {});
+  std::filesystem::create_directory(dir / "folder");
   const std::string pictures = " --plot " + Path("p.png");
+  std::string thirteen;  // "Ä" 13 times: 13 characters, 26 bytes
+  for (int i = 0; i < 13; ++i) thirteen += "\xC3\x84";
   struct Case {
     std::string args;
     int status;
@@ -102,9 +109,19 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
       {"decode --column 512 --speed 12 " + Path("good.wav") + pictures, 2, "--column"},
       {"decode --tune 1000 --column 3 " + Path("good.wav") + pictures, 2, "either --tune or --column"},
       {"decode " + Path("good.wav"), 2, "nothing to write"},
+      // A recording without samples: the message names it, not a picture.
+      {"decode " + Path("empty.wav") + " --waterfall " + Path("w.png") + pictures, 1,
+       "empty.wav: nothing to draw (no sound was read)"},
+      {"decode " + Path("empty.wav") + pictures, 1, "empty.wav: nothing to draw (no sound was read)"},
+      {"encode --file " + Path("folder") + " -o " + Path("x.wav"), 1, "folder: cannot read: Is a directory"},
+      {"encode --file " + Path("missing.txt") + " -o " + Path("x.wav"), 1,
+       "missing.txt: cannot open: No such file or directory"},
       {"decode --bogus " + Path("good.wav") + pictures, 2, "unknown option '--bogus'"},
       {"encode --frequency 6000 HI -o " + Path("x.wav"), 2, "--frequency"},
-      {"encode --callsign ABCDEFGHIJKLM HI -o " + Path("x.wav"), 2, "--callsign"},
+      {"encode --callsign ABCDEFGHIJKLM HI -o " + Path("x.wav"), 2, "longer than 12 characters"},
+      {"encode --callsign " + thirteen + " HI -o " + Path("x.wav"), 2, "longer than 12 characters"},
+      {"encode --callsign PA\xE2\x82\xAC HI -o " + Path("x.wav"), 2, "only U+0000 to U+00FF"},
+      {"encode --callsign PA\xC3 HI -o " + Path("x.wav"), 2, "only U+0000 to U+00FF"},
       {"encode HI", 2, "no output file"},
       {"encode HI -o", 2, "needs a value"},
       {"frobnicate", 2, "unknown command"},
@@ -116,7 +133,33 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "p.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "w.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
+}
+
+// The callsign is counted and sent by characters, as the window stores one:
+// twelve two-byte letters fit, and each is one 8-bit code.
+TEST_F(CliTest, CallsignCountsCharactersNotBytes) {
+  std::string twelve;  // "Ä" 12 times: 12 characters, 24 bytes
+  for (int i = 0; i < 12; ++i) twelve += "\xC3\x84";
+  ToolRun r = Tool("encode --callsign " + twelve + " HI -o " + Path("twelve.wav"));
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  r = Tool("encode --callsign \xC3\x84 HI -o " + Path("a.wav"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  AudioReader wav((dir / "a.wav").string());
+  std::vector<int16_t> samples(static_cast<size_t>(wav.SourceFrames()));
+  ASSERT_EQ(wav.Read(samples), samples.size());
+
+  // "HI" and then the identification the window builds for a callsign
+  // stored as the one Latin-1 byte 0xC4.
+  std::vector<int16_t> expected = EncodeTextToSamples(U"HI", EncodeSettings{Speed::Cpm12, 1000.0f, std::nullopt});
+  CwId id;
+  const RampTableType ramp = BuildRampTable();
+  id.BuildCwId("\xC4", 1000.0f, ramp);
+  expected.insert(expected.end(), id.BlockSamples().begin(), id.BlockSamples().end());
+  EXPECT_EQ(samples.size(), expected.size());
+  EXPECT_TRUE(samples == expected);
 }
 
 }  // namespace

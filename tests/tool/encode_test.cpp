@@ -84,5 +84,25 @@ TEST(EncodeTest, Utf8IsDecodedToCodePoints) {
   }
 }
 
+TEST(EncodeTest, CallsignIsOneCodePerCharacter) {
+  struct Case {
+    const char* utf8;
+    std::optional<std::string> codes;
+  };
+  const Case cases[] = {
+      {"PA3xyz/p", "PA3xyz/p"},
+      {"", ""},
+      {"\xC3\x84\xC3\xA9", "\xC4\xE9"},  // two Latin-1 letters, two bytes each in UTF-8
+      {"\xC3\xBF", "\xFF"},                // the last code
+      {"PA\xC4\xA0", std::nullopt},         // U+0120 has no code
+      {"\xE2\x82\xAC", std::nullopt},       // nor has the euro sign
+      {"PA\xC3", std::nullopt},              // a broken sequence is no character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(CallsignCodes(c.utf8), c.codes);
+  }
+}
+
 }  // namespace
 }  // namespace qvr

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posix/ptt_signal_guard.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <cstddef>
 
 namespace qvr {
 
@@ -17,6 +19,23 @@ namespace {
 std::atomic<int> gGuardedFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The standard signals whose default action ends the process (signal(7));
+// the real-time ones are added at run time, since SIGRTMIN is not a constant.
+// SIGKILL and SIGSTOP cannot be caught.
+constexpr int kEndingSignals[] = {
+    // Terminate.
+    SIGHUP, SIGINT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGSTKFLT, SIGPWR,
+    // Dump core.
+    SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGXFSZ, SIGSYS,
+};
+
+// Room for the handler on an overflowed stack: the handler itself needs
+// little, but the kernel's signal frame grows with the CPU's vector state,
+// and a first call through the dynamic linker needs some too. A static block,
+// so that it is never freed while installed.
+constexpr std::size_t kAltStackBytes = 64 * 1024;
+alignas(64) char gAltStack[kAltStackBytes];
+
 extern "C" void DropPttLinesAndReraise(int signal) {
   const int savedErrno = errno;
   const int fd = gGuardedFd.load();
@@ -25,24 +44,45 @@ extern "C" void DropPttLinesAndReraise(int signal) {
     ::ioctl(fd, TIOCMBIC, &lines);
   }
   errno = savedErrno;
-  // SA_RESETHAND has put the default action back: the program ends exactly
-  // as the signal asked, exit status included.
+  // SA_RESETHAND has put the default action back. The signal stays blocked
+  // until the handler returns, then the default action ends the program with
+  // the interrupted context: a crash dumps core where it faulted.
   ::raise(signal);
+}
+
+// An overflowed stack has no room for a signal frame; without a stack of its
+// own the handler could not run and the kernel would kill the program
+// without it. One already set (a sanitizer's) is kept.
+void UseAlternateSignalStack() {
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  const long needed = ::sysconf(_SC_SIGSTKSZ);
+  if (needed > 0 && static_cast<unsigned long>(needed) > kAltStackBytes) return;
+  stack_t ours{};
+  ours.ss_sp = gAltStack;
+  ours.ss_size = kAltStackBytes;
+  ::sigaltstack(&ours, nullptr);
+}
+
+void GuardSignal(int signal) {
+  struct sigaction current {};
+  if (::sigaction(signal, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction guard {};
+  guard.sa_handler = DropPttLinesAndReraise;
+  // Nothing interrupts the handler; a second signal waits and finds the
+  // program ending anyway.
+  sigfillset(&guard.sa_mask);
+  guard.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  ::sigaction(signal, &guard, nullptr);
 }
 
 }  // namespace
 
 void InstallPttSignalGuard() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction guard {};
-    guard.sa_handler = DropPttLinesAndReraise;
-    sigemptyset(&guard.sa_mask);
-    guard.sa_flags = SA_RESETHAND;
-    ::sigaction(signal, &guard, nullptr);
-  }
+  UseAlternateSignalStack();
+  for (int signal : kEndingSignals) GuardSignal(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) GuardSignal(signal);
 }
 
 void GuardPttFd(int fd) { gGuardedFd.store(fd); }

@@ -3,11 +3,23 @@
 
 namespace qvr {
 
-// Releases the transmitter when the program is stopped by SIGINT, SIGTERM or
-// SIGHUP: the handler drops DTR and RTS on the guarded port and lets the
-// signal end the program as it would have without the guard. A signal the
-// program ignores or handles itself is left alone. Call once at start-up;
-// harmless to call again.
+// Releases the transmitter whenever a signal ends the program: every signal
+// whose default action terminates or dumps core (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, the timers and user signals, the crash signals SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, and SIGRTMIN..SIGRTMAX).
+// The handler drops DTR and RTS on the guarded port with one ioctl, puts the
+// default action back and raises the signal again, so the program ends
+// exactly as it would have without the guard: same signal, same exit status,
+// a crash still dumps core. It runs on an alternate signal stack, so that a
+// stack overflow on the calling thread is caught too.
+//
+// A signal that is not at its default action when the guard is installed is
+// left alone. Ignored (nohup's SIGHUP, SIGPIPE ignored by a parent) it stays
+// ignored: it does not end the program, so there is nothing to release, and
+// a program must not undo what the one that started it chose. Handled (a
+// library's or a sanitizer's own handler) it stays with that handler.
+//
+// Call once at start-up on the window thread; harmless to call again.
 void InstallPttSignalGuard();
 
 // The keying port the handler drops the lines on; -1 for none. The serial
