@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace qvr {
 
@@ -42,6 +43,13 @@ class SoundInput {
   virtual void Reset() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+
+  // The device that later Open() calls open, by the name a SoundDeviceCatalog
+  // lists; empty (the start) means the desktop's default. A chosen device
+  // that has disappeared is replaced by the default, and then
+  // OpenedDefaultInstead() says so until the next Open().
+  virtual void ChooseDevice(const std::string& name) = 0;
+  virtual bool OpenedDefaultInstead() const = 0;
 };
 
 // Sound output, 16-bit signed mono samples.
@@ -60,6 +68,10 @@ class SoundOutput {
   virtual void Reset() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+
+  // As for SoundInput.
+  virtual void ChooseDevice(const std::string& name) = 0;
+  virtual bool OpenedDefaultInstead() const = 0;
 };
 
 }  // namespace qvr
