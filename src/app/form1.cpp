@@ -31,6 +31,9 @@ TForm1::TForm1(WindowServices services, QWidget* parent) : QMainWindow(parent), 
                           Image3->Surface(), Image2->Surface());
   drainWakeup_ = new EventFdWakeup(this);
   core_->capture.SetWakeup(drainWakeup_);
+  captureReopen_ = new QTimer(this);
+  captureReopen_->setSingleShot(true);
+  captureReopen_->setInterval(CaptureHandover::kReopenIntervalMs);
   WireEvents();
 }
 
@@ -57,6 +60,9 @@ void TForm1::WireEvents() {
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
   connect(Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
+  connect(captureReopen_, &QTimer::timeout, this, [this] {
+    if (!core_->capture.RetryOpenCapture(core_->sampleRate)) ArmCaptureReopen();
+  });
   connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
     if (!drainSleeping_) return;
     drainSleeping_ = false;
@@ -98,6 +104,7 @@ void TForm1::FormActivate() {
   ApplySpeedMode();
   c.capture.OpenCapture(c.sampleRate);
   c.captureRunning = true;
+  ArmCaptureReopen();
   c.playback.SetBeacon(false);
   c.scrollRects = ComputeScrollRects(Image3->width(), Image3->height(), Image2->width(), Image2->height());
   c.rampTable = BuildRampTable();

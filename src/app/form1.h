@@ -120,10 +120,13 @@ class TForm1 final : public QMainWindow {
   void ShowPosition(QPlainTextEdit* memo, int position);
   void StartTransmit();
   void StopTransmit();
+  // Starts the wait for the next silent capture reopen when receiving has no device.
+  void ArmCaptureReopen();
 
   WindowServices services_;
   Transceiver* core_ = nullptr;
   EventFdWakeup* drainWakeup_ = nullptr;
+  QTimer* captureReopen_ = nullptr;  // single shot, runs only while capture is down
   bool drainSleeping_ = false;
   bool refillPollSleeping_ = false;
   bool activated_ = false;

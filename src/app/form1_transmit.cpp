@@ -29,6 +29,8 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Timer3Timer() {
   if (core_->capture.TakeDeviceLost()) {
+    // Retries run from now, also while the box waits for its OK.
+    ArmCaptureReopen();
     services_.messages.Show(kProgramCaption, "Audio Input Device Lost", MessageIcon::Warning);
   }
   // The drain restarts its interval after each buffer it moves. With nothing
@@ -99,6 +101,7 @@ void TForm1::StartTransmit() {
   // An OK pressed during transmission would close and reopen the keyed port.
   Panel1->hide();
   RadioGroup3->setEnabled(false);
+  captureReopen_->stop();
   c.capture.CloseCapture();
   c.ring.Clear();
   c.playback.OpenPlayback(c.sampleRate);
@@ -126,6 +129,11 @@ void TForm1::StopTransmit() {
   c.capture.OpenCapture(c.sampleRate);
   c.ptt.UnkeyPtt();
   c.deferredMessages.Release();
+  ArmCaptureReopen();
+}
+
+void TForm1::ArmCaptureReopen() {
+  if (core_->capture.WaitingToReopen()) captureReopen_->start();
 }
 
 void TForm1::Button9Click() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window with the real Qt sound input and output (one audio thread, as in
-// the program) while the sound server takes its devices away: a killed
-// stream, an unloaded sink, a stopped server. The serial line and the message
-// boxes are fakes, so the test sees the PTT lines and no box blocks.
+// The window with the real sound input and output, as in the program, while
+// the sound server takes its devices away: a killed stream, an unloaded sink,
+// a stopped server. The serial line and the message boxes are fakes, so the
+// test sees the PTT lines and no box blocks.
 //
 // The case that unloads the sink loads it again; the one that stops the
 // server comes last (ctest runs every case in a process of its own anyway).
@@ -20,13 +20,12 @@
 
 #include "app/form1.h"
 #include "app/transceiver.h"
-#include "harness/shared_audio_thread.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
-#include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
+#include "platform/pulse/pulse_sound_input.h"
+#include "platform/pulse/pulse_sound_output.h"
 
 namespace qvr {
 namespace {
@@ -42,8 +41,8 @@ class DeviceFaultTest : public test::PulseTest {
     previousDir = QDir::currentPath();
     QDir::setCurrent(workDir.path());
     std::ofstream("KORVTONE.INI") << "PA3XYZ COM1 COM1";
-    soundIn = std::make_unique<QtSoundInput>(SharedAudioThread());
-    soundOut = std::make_unique<QtSoundOutput>(SharedAudioThread());
+    soundIn = std::make_unique<PulseSoundInput>();
+    soundOut = std::make_unique<PulseSoundOutput>();
   }
   void TearDown() override {
     form.reset();
@@ -105,8 +104,8 @@ class DeviceFaultTest : public test::PulseTest {
   FakeMessageBox messages;
   FakeHelpOpener help;
   FakeSerialLine serial;
-  std::unique_ptr<QtSoundInput> soundIn;
-  std::unique_ptr<QtSoundOutput> soundOut;
+  std::unique_ptr<PulseSoundInput> soundIn;
+  std::unique_ptr<PulseSoundOutput> soundOut;
   std::unique_ptr<TForm1> form;
   bool keyedWhileShown = true;
 };

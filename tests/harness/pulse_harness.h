@@ -3,8 +3,8 @@
 
 // A private PulseAudio server for tests that go through real sound.
 //
-// Usage, in the test program's main() (before anything touches Qt Multimedia,
-// whose sound engine connects once and for good):
+// Usage, in the test program's main() (before anything connects to a sound
+// server):
 //
 //   qvr::test::PulseHarness::Install();   // a GoogleTest global environment
 //   return RUN_ALL_TESTS();

@@ -10,19 +10,18 @@
 
 #include "app/form1.h"
 #include "harness/pulse_harness.h"
-#include "harness/shared_audio_thread.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
-#include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
+#include "platform/pulse/pulse_sound_input.h"
+#include "platform/pulse/pulse_sound_output.h"
 
 namespace qvr {
 
 // A station: a window with the real sound devices and a fake serial line,
 // activated before use.
 struct Station {
-  Station() : soundIn(SharedAudioThread()), soundOut(SharedAudioThread()) {
+  Station() {
     form = std::make_unique<TForm1>(WindowServices{messages, help, soundIn, soundOut, serial});
     form->show();
     activated = QTest::qWaitFor([this] { return form->Activated(); }, 5000);
@@ -31,8 +30,8 @@ struct Station {
 
   FakeMessageBox messages;
   FakeHelpOpener help;
-  QtSoundInput soundIn;
-  QtSoundOutput soundOut;
+  PulseSoundInput soundIn;
+  PulseSoundOutput soundOut;
   FakeSerialLine serial;
   std::unique_ptr<TForm1> form;
   bool activated = false;
