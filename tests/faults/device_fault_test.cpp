@@ -20,6 +20,7 @@
 
 #include "app/form1.h"
 #include "app/transceiver.h"
+#include "rx/capture_handover.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
@@ -62,6 +63,25 @@ class DeviceFaultTest : public test::PulseTest {
   bool ReceivesBuffers(uint32_t more, int timeoutMs) {
     const uint32_t start = form->Core().capture.CaptureWriteCount();
     return QTest::qWaitFor([&] { return form->Core().capture.CaptureWriteCount() - start >= more; }, timeoutMs);
+  }
+  // Buffers flow into the capture ring again within a few retries, after
+  // exactly one box: the loss.
+  void ExpectReceivingResumesAfterOneLoss() {
+    EXPECT_TRUE(ReceivesBuffers(2, 3 * CaptureHandover::kReopenIntervalMs + 4000))
+        << "receiving did not resume by itself";
+    EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
+    EXPECT_EQ(messages.shown.size(), 1u) << "a box per retry, or another warning";
+  }
+  // The server's devices as the harness made them.
+  void LoadHarnessDevicesAgain() {
+    const std::string rate = "rate=" + std::to_string(test::kHarnessRate);
+    EXPECT_TRUE(test::Pactl({"load-module", "module-null-sink", std::string("sink_name=") + test::kHarnessSink, rate,
+                             "channels=1", "format=s16le", "norewinds=1"}));
+    EXPECT_TRUE(test::Pactl({"set-default-sink", test::kHarnessSink}));
+    EXPECT_TRUE(test::Pactl({"load-module", "module-remap-source", std::string("source_name=") + test::kHarnessSource,
+                             std::string("master=") + test::kHarnessSink + ".monitor", rate, "channels=1",
+                             "format=s16le"}));
+    EXPECT_TRUE(test::Pactl({"set-default-source", test::kHarnessSource}));
   }
   bool StreamAppears(const char* kind) {
     return QTest::qWaitFor([&] { return test::StreamIndices(kind, kApp).size() == 1; }, 3000);
@@ -110,7 +130,9 @@ class DeviceFaultTest : public test::PulseTest {
   bool keyedWhileShown = true;
 };
 
-TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainAfterTransmitAndBack) {
+// Each way the server takes the input away while receiving: the loss is shown
+// once, and receiving resumes by itself (no Tx cycle, no box per retry).
+TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainByItself) {
   Start();
   ASSERT_TRUE(messages.shown.empty());
   ASSERT_TRUE(ReceivesBuffers(2, 4000)) << "capture never delivered";
@@ -118,14 +140,43 @@ TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainAfterTransmitAndBack
   ASSERT_TRUE(test::KillStream("source-outputs", test::StreamIndices("source-outputs", kApp)[0]));
 
   ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
-  EXPECT_FALSE(ReceivesBuffers(1, 1500)) << "a lost input still delivered";
-  EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
   EXPECT_EQ(form->Button1->text(), "Tx ON") << "a lost input does not switch anything";
+  ExpectReceivingResumesAfterOneLoss();
 
+  // The reopened input goes through a transmission and back as before.
   form->Button1Click();
   form->Button1Click();
   EXPECT_TRUE(ReceivesBuffers(2, 4000)) << "receiving did not resume after Tx ON, Tx OFF";
-  EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(DeviceFaultTest, UnloadedAndReloadedSinkWhileReceivingWarnsOnceAndResumes) {
+  // The source records the sink's monitor: with the sink it goes too, and
+  // the server has no other source to move the stream to.
+  Start();
+  ASSERT_TRUE(ReceivesBuffers(2, 4000)) << "capture never delivered";
+  ASSERT_TRUE(test::Pactl({"unload-module", "module-null-sink"}));
+  ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
+  EXPECT_FALSE(ReceivesBuffers(1, 4000)) << "no source, yet buffers arrived";
+  LoadHarnessDevicesAgain();
+  ExpectReceivingResumesAfterOneLoss();
+}
+
+TEST_F(DeviceFaultTest, ServerRestartedWhileReceivingWarnsOnceAndResumes) {
+  Start();
+  ASSERT_TRUE(ReceivesBuffers(2, 4000)) << "capture never delivered";
+  ASSERT_TRUE(test::PulseHarness::Get()->KillServer());
+  ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
+  QTest::qWait(4000);  // a retry or more without a server: silent
+  ASSERT_TRUE(test::PulseHarness::Get()->StartAgain());
+  ExpectReceivingResumesAfterOneLoss();
+
+  // The output opens on the new server too.
+  form->Button1Click();
+  EXPECT_TRUE(StreamAppears("sink-inputs")) << "no transmission on the restarted server";
+  EXPECT_TRUE(soundOut->IsOpen());
+  form->Button1Click();
+  EXPECT_TRUE(ReceivesBuffers(2, 4000));
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
@@ -179,15 +230,9 @@ TEST_F(DeviceFaultTest, UnloadedSinkWhileTransmittingReturnsToReceiveWithoutHang
   EXPECT_EQ(form->Button1->text(), "Tx ON");
   EXPECT_FALSE(serial.keyed);
 
-  // The server's devices as they were, for a case that follows in this process.
-  const std::string rate = "rate=" + std::to_string(test::kHarnessRate);
-  EXPECT_TRUE(test::Pactl({"load-module", "module-null-sink", std::string("sink_name=") + test::kHarnessSink, rate,
-                           "channels=1", "format=s16le", "norewinds=1"}));
-  EXPECT_TRUE(test::Pactl({"load-module", "module-remap-source", std::string("source_name=") + test::kHarnessSource,
-                           std::string("master=") + test::kHarnessSink + ".monitor", rate, "channels=1",
-                           "format=s16le"}));
-  EXPECT_TRUE(test::Pactl({"set-default-sink", test::kHarnessSink}));
-  EXPECT_TRUE(test::Pactl({"set-default-source", test::kHarnessSource}));
+  // The server's devices as they were; receiving then resumes by itself.
+  LoadHarnessDevicesAgain();
+  EXPECT_TRUE(ReceivesBuffers(2, 3 * CaptureHandover::kReopenIntervalMs + 4000));
 }
 
 TEST_F(DeviceFaultTest, ServerStoppedWhileTransmittingReturnsToReceiveWithoutHanging) {

@@ -45,6 +45,13 @@ class PulseHarness final : public ::testing::Environment {
   void SetUp() override;
   void TearDown() override;
 
+  // Kills the server at once (SIGKILL), as a crash would, and waits until it
+  // no longer answers.
+  bool KillServer();
+  // Starts the server again in the same place with the same devices: what
+  // a desktop's restarted sound server looks like to a running program.
+  bool StartAgain();
+
   bool BinaryFound() const { return binaryFound_; }
   bool Running() const { return running_; }
   const std::string& Dir() const { return dir_; }
