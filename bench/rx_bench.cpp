@@ -34,6 +34,8 @@ class BenchInput final : public SoundInput {
   void Reset() override {}
   void Close() override {}
   bool IsOpen() const override { return true; }
+  void ChooseDevice(const std::string&) override {}
+  bool OpenedDefaultInstead() const override { return false; }
 
   void Deliver(const std::array<int16_t, 4096>& audio) {
     const Held h = queued_[static_cast<size_t>(head_++ % 8)];

@@ -45,15 +45,15 @@ one click; the received signal prints as text in the two-copy Hell display.
 Typed-ahead sending, beacon repeat, a tune-up carrier and a Morse station
 identification. Help pages in English and Dutch.")
 
-# dpkg-shlibdeps (dpkg-dev) finds the libraries the executables link. It
-# cannot see what Qt loads at run time: in Debian 12 the X11 platform plugin
-# (platforms/libqxcb.so) ships in libqt6gui6 and the multimedia plugins
-# (plugins/multimedia/*.so) in libqt6multimedia6, so both are named here
-# too, to survive a change in how the program links. The window asks for
-# Liberation Sans and falls back to any sans-serif face.
+# dpkg-shlibdeps (dpkg-dev) finds the libraries the executables link (among
+# them libpulse0, the sound client). It cannot see what Qt loads at run time:
+# in Debian 12 the X11 platform plugin (platforms/libqxcb.so) ships in
+# libqt6gui6, so it is named here too, to survive a change in how the program
+# links. The window asks for Liberation Sans and falls back to any sans-serif
+# face.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6gui6, libqt6multimedia6, fonts-liberation2 | fonts-dejavu-core")
+  "libqt6gui6, fonts-liberation2 | fonts-dejavu-core")
 # Sound goes through a PulseAudio server; the help pages open through
 # xdg-open; the mixer routes the program to the radio's sound card.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, xdg-utils")

@@ -8,10 +8,10 @@ packages=(
   # build
   g++ cmake make pkg-config libgtest-dev libbenchmark-dev
   # the window and its sound adapters
-  qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libpulse-dev
   fonts-dejavu-core fonts-liberation2 xdg-utils desktop-file-utils appstream libxml2-utils
   # tests: a private sound server, a virtual X display, screenshots
-  pulseaudio pulseaudio-utils libpulse-dev xvfb xauth x11-apps imagemagick
+  pulseaudio pulseaudio-utils xvfb xauth x11-apps imagemagick
   # performance measurement: window clicks and typing, the measuring scripts
   xdotool python3
   # the Debian package and its test: dependencies, icons, a window check

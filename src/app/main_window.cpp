@@ -41,6 +41,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   station_->SetViewListener([this] { MirrorStation(); });
   drainWakeup_ = new EventFdWakeup(this);
   station_->CaptureForWakeup().SetWakeup(drainWakeup_);
+  captureReopenTimer = new QTimer(this);
+  captureReopenTimer->setSingleShot(true);
+  captureReopenTimer->setInterval(CaptureHandover::kReopenIntervalMs);
   WireEvents();
 }
 
@@ -69,6 +72,7 @@ void MainWindow::WireEvents() {
   connect(refillTimer, &QTimer::timeout, this, [this] { RefillTick(); });
   connect(drainTimer, &QTimer::timeout, this, [this] { DrainTick(); });
   connect(cwIdLockoutTimer, &QTimer::timeout, this, [this] { CwIdLockoutEnded(); });
+  connect(captureReopenTimer, &QTimer::timeout, this, [this] { CaptureReopenDue(); });
   connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
     if (!drainSleeping_) return;
     drainSleeping_ = false;
@@ -148,6 +152,13 @@ void MainWindow::MirrorStation() {
     SetRunning(receiveTimer, view.receiveStepsRunning);
     SetRunning(drainTimer, view.receiveStepsRunning);
     drainSleeping_ = false;
+  }
+  // Retries run from the moment receiving has no device, also while a box
+  // about it waits for its OK.
+  if (!view.captureReopenWaiting) {
+    captureReopenTimer->stop();
+  } else if (!captureReopenTimer->isActive()) {
+    captureReopenTimer->start();
   }
   if (view.refillRunning != refillShown_) {
     refillShown_ = view.refillRunning;

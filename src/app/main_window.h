@@ -93,6 +93,8 @@ class MainWindow final : public QMainWindow {
   QAction *exitAction = nullptr, *setUpAction = nullptr, *helpDutchAction = nullptr, *helpEnglishAction = nullptr,
           *aboutAction = nullptr;
   QTimer *receiveTimer = nullptr, *refillTimer = nullptr, *drainTimer = nullptr, *cwIdLockoutTimer = nullptr;
+  // Single shot, runs only while receiving has no input device.
+  QTimer* captureReopenTimer = nullptr;
 
   // The station core, read-only: the window changes it only through intents.
   const Station& Core() const { return *station_; }
@@ -126,6 +128,7 @@ class MainWindow final : public QMainWindow {
   void RefillTick();
   void DrainTick();
   void CwIdLockoutEnded();
+  void CaptureReopenDue();
 
  protected:
   bool event(QEvent* event) override;

@@ -50,6 +50,11 @@ void MainWindow::RefillTick() {
   }
 }
 
+void MainWindow::CaptureReopenDue() {
+  station_->RetryOpenCapture();
+  MirrorStation();  // waits again when this try failed
+}
+
 bool MainWindow::DrainEnabled() const { return drainTimer->isActive() || drainSleeping_; }
 
 bool MainWindow::RefillPollEnabled() const { return refillTimer->isActive() || refillPollSleeping_; }

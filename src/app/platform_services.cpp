@@ -4,6 +4,6 @@
 namespace qvr {
 
 PlatformServices::PlatformServices()
-    : help_(QVR_DATA_DIR), soundIn_(audioThread_), soundOut_(audioThread_) {}
+    : help_(QVR_DATA_DIR) {}
 
 }  // namespace qvr

@@ -3,11 +3,10 @@
 
 #include "app/main_window.h"
 #include "platform/posix/posix_serial_line.h"
-#include "platform/qt/audio_thread.h"
+#include "platform/pulse/pulse_sound_input.h"
+#include "platform/pulse/pulse_sound_output.h"
 #include "platform/qt/desktop_help_opener.h"
 #include "platform/qt/qt_message_box.h"
-#include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
 
 namespace qvr {
 
@@ -20,9 +19,8 @@ class PlatformServices {
  private:
   QtMessageBox messages_;
   DesktopHelpOpener help_;
-  AudioThread audioThread_;
-  QtSoundInput soundIn_;
-  QtSoundOutput soundOut_;
+  PulseSoundInput soundIn_;
+  PulseSoundOutput soundOut_;
   PosixSerialLine serial_;
 };
 

@@ -9,6 +9,6 @@ set_target_properties(quillon_window PROPERTIES AUTOMOC ON)
 target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform Qt6::Widgets)
 
 add_executable(quillonvr main.cpp platform_services.cpp)
-target_link_libraries(quillonvr PRIVATE quillon_window quillon_posix)
+target_link_libraries(quillonvr PRIVATE quillon_window quillon_pulse_platform quillon_posix)
 target_compile_definitions(quillonvr PRIVATE QVR_DATA_DIR="${QVR_DATA_DIR}")
 install(TARGETS quillonvr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace qvr {
 
@@ -16,15 +17,19 @@ class SoundBufferListener {
   // (input) or played (output). Also called for every buffer that Reset()
   // hands back.
   virtual void BufferDone(int bufferNumber) = 0;
-  // The device stopped working while open (unplugged, sound server gone).
-  // Buffers it held are handed back through BufferDone before this call.
+  // The device stopped working while open (unplugged, stream killed, sound
+  // server gone), as the sound system reported it: silence alone is no loss.
+  // Called at most once per Open(); buffers it held are handed back through
+  // BufferDone before this call. The device stays open, but idle, until
+  // Close(); a new Open() may then succeed.
   virtual void DeviceLost() {}
 };
 
 // Sound input, 16-bit signed mono samples.
 //
-// Contract: Open() opens the system's default recording device at the given
-// rate and returns false when it cannot. Buffers are queued with AddBuffer();
+// Contract: Open() opens the system's default recording device (or the one
+// chosen with ChooseDevice) at the given rate and returns false when it
+// cannot. Buffers are queued with AddBuffer();
 // while started, the device fills them in the order they were queued and
 // reports each one through the listener with its number. A buffer belongs to
 // the device from AddBuffer() until its BufferDone(); adding a buffer the
@@ -42,12 +47,19 @@ class SoundInput {
   virtual void Reset() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+
+  // The device that later Open() calls open, by the name a SoundDeviceCatalog
+  // lists; empty (the start) means the desktop's default. A chosen device
+  // that has disappeared is replaced by the default, and then
+  // OpenedDefaultInstead() says so until the next Open().
+  virtual void ChooseDevice(const std::string& name) = 0;
+  virtual bool OpenedDefaultInstead() const = 0;
 };
 
 // Sound output, 16-bit signed mono samples.
 //
-// Contract: Open() opens the system's default playback device at the given
-// rate and returns false when it cannot. Write() queues a buffer for playing;
+// Contract: Open() opens the system's default playback device (or the chosen
+// one) at the given rate and returns false when it cannot. Write() queues a buffer for playing;
 // buffers play in the order written and without gaps while the queue is fed.
 // The samples must stay valid until the buffer's BufferDone(). Reset() stops
 // at once and hands every held buffer back. Close() resets and closes; after
@@ -60,6 +72,10 @@ class SoundOutput {
   virtual void Reset() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+
+  // As for SoundInput.
+  virtual void ChooseDevice(const std::string& name) = 0;
+  virtual bool OpenedDefaultInstead() const = 0;
 };
 
 }  // namespace qvr

@@ -45,7 +45,14 @@ void CaptureHandover::ForgetDevice() {
 }
 
 void CaptureHandover::OpenCapture(uint32_t sampleRate) {
+  wanted_ = true;
   if (IsOpen()) return;
+  if (!TryOpen(sampleRate)) {
+    messageBox_.Show(kProgramCaption, "Cannot Open Audio Input Device", MessageIcon::Warning);
+  }
+}
+
+bool CaptureHandover::TryOpen(uint32_t sampleRate) {
   if (open_) ForgetDevice();  // lost, but the window has not taken the loss yet
   deviceLost_.store(false, std::memory_order_release);
   {
@@ -53,16 +60,24 @@ void CaptureHandover::OpenCapture(uint32_t sampleRate) {
     std::lock_guard lock(mutex_);
     StartNewEpochLocked();
   }
-  if (!input_.Open(sampleRate, *this)) {
-    messageBox_.Show(kProgramCaption, "Cannot Open Audio Input Device", MessageIcon::Warning);
-    return;
-  }
+  if (!input_.Open(sampleRate, *this)) return false;
   open_ = true;
   QueueCaptureBuffers();
   input_.Start();
+  return true;
+}
+
+bool CaptureHandover::WaitingToReopen() const {
+  return wanted_ && !open_ && !deviceLost_.load(std::memory_order_acquire);
+}
+
+bool CaptureHandover::RetryOpenCapture(uint32_t sampleRate) {
+  if (WaitingToReopen()) TryOpen(sampleRate);
+  return IsOpen();
 }
 
 void CaptureHandover::CloseCapture() {
+  wanted_ = false;
   if (!open_) return;
   if (deviceLost_.load(std::memory_order_acquire)) {
     ForgetDevice();

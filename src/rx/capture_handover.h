@@ -75,6 +75,17 @@ class CaptureHandover final : public SoundBufferListener {
   // next OpenCapture tries again.
   bool TakeDeviceLost();
 
+  // Receiving without a device: capture should run (OpenCapture was the last
+  // call, not CloseCapture) but the open failed or the device was lost and
+  // the loss has been taken. The window then calls RetryOpenCapture every
+  // kReopenIntervalMs until it succeeds; a lost input, a removed device or a
+  // restarted sound server is picked up again without a box per try.
+  static constexpr int kReopenIntervalMs = 3000;
+  bool WaitingToReopen() const;
+  // One silent try: opens, queues the buffers and starts recording as
+  // OpenCapture does, but shows nothing when it fails. Returns IsOpen().
+  bool RetryOpenCapture(uint32_t sampleRate);
+
   bool IsOpen() const { return open_ && !deviceLost_.load(std::memory_order_acquire); }
   bool NewAudio() const { return newAudio_.load(std::memory_order_acquire); }
   uint32_t CaptureWriteCount() const { return writeCount_; }
@@ -90,6 +101,7 @@ class CaptureHandover final : public SoundBufferListener {
 
   enum class Owner : uint8_t { Program, Device, Queued };
 
+  bool TryOpen(uint32_t sampleRate);
   void StartNewEpochLocked();
   void AppendLocked(int bufferNumber);
   void HandToDevice(int bufferNumber);
@@ -98,6 +110,7 @@ class CaptureHandover final : public SoundBufferListener {
   SoundInput& input_;
   MessageBox& messageBox_;
   bool open_ = false;
+  bool wanted_ = false;  // between OpenCapture and CloseCapture
 
   // Guarded by mutex_: the queue, the owners and the epochs.
   mutable std::mutex mutex_;

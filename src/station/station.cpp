@@ -50,6 +50,7 @@ StationView Station::View() const {
   v.speedChoiceEnabled = speedChoiceEnabled_;
   v.receiveStepsRunning = receiveStepsRunning_;
   v.refillRunning = refillRunning_;
+  v.captureReopenWaiting = receiveStepsRunning_ && capture_.WaitingToReopen();
   return v;
 }
 
@@ -130,6 +131,11 @@ bool Station::DrainOneCaptureBuffer() {
   if (!receiveStepsRunning_) return false;
   if (capture_.TakeDeviceLost()) messages_.Show(kProgramCaption, "Audio Input Device Lost", MessageIcon::Warning);
   return capture_.DrainOneCaptureBuffer();
+}
+
+bool Station::RetryOpenCapture() {
+  if (!receiveStepsRunning_) return false;
+  return capture_.RetryOpenCapture(kSampleRate);
 }
 
 bool Station::SlotWaiting() const { return receiveStepsRunning_ && plotPainter_ && ::qvr::SlotWaiting(capture_); }

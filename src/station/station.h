@@ -119,6 +119,9 @@ class Station {
   bool SlotWaiting() const;
   bool AnalyseOldestSlot();
   RefillResult RefillPlayedBuffer();
+  // One silent try to open the input again after a loss or a failed open;
+  // returns whether receiving has a device now.
+  bool RetryOpenCapture();
 
   // The program is ending: the transmitter is released and the devices closed.
   void Shutdown();

@@ -39,6 +39,9 @@ struct StationView {
   // receiving, the playback refill from the start and while transmitting.
   bool receiveStepsRunning = true;
   bool refillRunning = true;
+  // Receiving without an input device (lost, or its open failed): the window
+  // asks for a silent reopen every CaptureHandover::kReopenIntervalMs.
+  bool captureReopenWaiting = false;
 
   const char* TxButtonCaption() const { return txButtonShowsOff ? "Tx OFF" : "Tx ON"; }
   const char* TuneButtonCaption() const { return tuneButtonShowsCancel ? "Tune Up Cancel" : "Tune Up"; }

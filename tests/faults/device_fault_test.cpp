@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window with the real Qt sound input and output (one audio thread, as in
-// the program) while the sound server takes its devices away: a killed
-// stream, an unloaded sink, a stopped server. The serial line and the message
-// boxes are fakes, so the test sees the PTT lines and no box blocks.
+// The window with the real sound input and output, as in the program, while
+// the sound server takes its devices away: a killed stream, an unloaded sink,
+// a stopped server. The serial line and the message boxes are fakes, so the
+// test sees the PTT lines and no box blocks.
 //
 // The case that unloads the sink loads it again; the one that stops the
 // server comes last (ctest runs every case in a process of its own anyway).
@@ -20,13 +20,13 @@
 #include "app/main_window.h"
 #include "harness/config_work_dir.h"
 #include "station/station.h"
-#include "harness/shared_audio_thread.h"
+#include "rx/capture_handover.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
-#include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
+#include "platform/pulse/pulse_sound_input.h"
+#include "platform/pulse/pulse_sound_output.h"
 
 namespace qvr {
 namespace {
@@ -40,8 +40,8 @@ class DeviceFaultTest : public test::PulseTest {
     if (IsSkipped() || HasFatalFailure()) return;
     workDir = std::make_unique<test::ConfigWorkDir>("PA3XYZ COM1 COM1");
     ASSERT_TRUE(workDir->Ready());
-    soundIn = std::make_unique<QtSoundInput>(SharedAudioThread());
-    soundOut = std::make_unique<QtSoundOutput>(SharedAudioThread());
+    soundIn = std::make_unique<PulseSoundInput>();
+    soundOut = std::make_unique<PulseSoundOutput>();
   }
   void TearDown() override {
     form.reset();
@@ -61,6 +61,25 @@ class DeviceFaultTest : public test::PulseTest {
   bool ReceivesBuffers(uint32_t more, int timeoutMs) {
     const uint32_t start = form->Core().Capture().CaptureWriteCount();
     return QTest::qWaitFor([&] { return form->Core().Capture().CaptureWriteCount() - start >= more; }, timeoutMs);
+  }
+  // Buffers flow into the capture ring again within a few retries, after
+  // exactly one box: the loss.
+  void ExpectReceivingResumesAfterOneLoss() {
+    EXPECT_TRUE(ReceivesBuffers(2, 3 * CaptureHandover::kReopenIntervalMs + 4000))
+        << "receiving did not resume by itself";
+    EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
+    EXPECT_EQ(messages.shown.size(), 1u) << "a box per retry, or another warning";
+  }
+  // The server's devices as the harness made them.
+  void LoadHarnessDevicesAgain() {
+    const std::string rate = "rate=" + std::to_string(test::kHarnessRate);
+    EXPECT_TRUE(test::Pactl({"load-module", "module-null-sink", std::string("sink_name=") + test::kHarnessSink, rate,
+                             "channels=1", "format=s16le", "norewinds=1"}));
+    EXPECT_TRUE(test::Pactl({"set-default-sink", test::kHarnessSink}));
+    EXPECT_TRUE(test::Pactl({"load-module", "module-remap-source", std::string("source_name=") + test::kHarnessSource,
+                             std::string("master=") + test::kHarnessSink + ".monitor", rate, "channels=1",
+                             "format=s16le"}));
+    EXPECT_TRUE(test::Pactl({"set-default-source", test::kHarnessSource}));
   }
   bool StreamAppears(const char* kind) {
     return QTest::qWaitFor([&] { return test::StreamIndices(kind, kApp).size() == 1; }, 3000);
@@ -102,13 +121,15 @@ class DeviceFaultTest : public test::PulseTest {
   FakeMessageBox messages;
   FakeHelpOpener help;
   FakeSerialLine serial;
-  std::unique_ptr<QtSoundInput> soundIn;
-  std::unique_ptr<QtSoundOutput> soundOut;
+  std::unique_ptr<PulseSoundInput> soundIn;
+  std::unique_ptr<PulseSoundOutput> soundOut;
   std::unique_ptr<MainWindow> form;
   bool keyedWhileShown = true;
 };
 
-TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainAfterTransmitAndBack) {
+// Each way the server takes the input away while receiving: the loss is shown
+// once, and receiving resumes by itself (no Tx cycle, no box per retry).
+TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainByItself) {
   Start();
   ASSERT_TRUE(messages.shown.empty());
   ASSERT_TRUE(ReceivesBuffers(2, 4000)) << "capture never delivered";
@@ -116,14 +137,43 @@ TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainAfterTransmitAndBack
   ASSERT_TRUE(test::KillStream("source-outputs", test::StreamIndices("source-outputs", kApp)[0]));
 
   ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
-  EXPECT_FALSE(ReceivesBuffers(1, 1500)) << "a lost input still delivered";
-  EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
   EXPECT_EQ(form->txButton->text(), "Tx ON") << "a lost input does not switch anything";
+  ExpectReceivingResumesAfterOneLoss();
 
+  // The reopened input goes through a transmission and back as before.
   form->TxClicked();
   form->TxClicked();
   EXPECT_TRUE(ReceivesBuffers(2, 4000)) << "receiving did not resume after Tx ON, Tx OFF";
-  EXPECT_EQ(Count("Audio Input Device Lost"), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(DeviceFaultTest, UnloadedAndReloadedSinkWhileReceivingWarnsOnceAndResumes) {
+  // The source records the sink's monitor: with the sink it goes too, and
+  // the server has no other source to move the stream to.
+  Start();
+  ASSERT_TRUE(ReceivesBuffers(2, 4000)) << "capture never delivered";
+  ASSERT_TRUE(test::Pactl({"unload-module", "module-null-sink"}));
+  ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
+  EXPECT_FALSE(ReceivesBuffers(1, 4000)) << "no source, yet buffers arrived";
+  LoadHarnessDevicesAgain();
+  ExpectReceivingResumesAfterOneLoss();
+}
+
+TEST_F(DeviceFaultTest, ServerRestartedWhileReceivingWarnsOnceAndResumes) {
+  Start();
+  ASSERT_TRUE(ReceivesBuffers(2, 4000)) << "capture never delivered";
+  ASSERT_TRUE(test::PulseHarness::Get()->KillServer());
+  ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
+  QTest::qWait(4000);  // a retry or more without a server: silent
+  ASSERT_TRUE(test::PulseHarness::Get()->StartAgain());
+  ExpectReceivingResumesAfterOneLoss();
+
+  // The output opens on the new server too.
+  form->TxClicked();
+  EXPECT_TRUE(StreamAppears("sink-inputs")) << "no transmission on the restarted server";
+  EXPECT_TRUE(soundOut->IsOpen());
+  form->TxClicked();
+  EXPECT_TRUE(ReceivesBuffers(2, 4000));
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
@@ -177,15 +227,9 @@ TEST_F(DeviceFaultTest, UnloadedSinkWhileTransmittingReturnsToReceiveWithoutHang
   EXPECT_EQ(form->txButton->text(), "Tx ON");
   EXPECT_FALSE(serial.keyed);
 
-  // The server's devices as they were, for a case that follows in this process.
-  const std::string rate = "rate=" + std::to_string(test::kHarnessRate);
-  EXPECT_TRUE(test::Pactl({"load-module", "module-null-sink", std::string("sink_name=") + test::kHarnessSink, rate,
-                           "channels=1", "format=s16le", "norewinds=1"}));
-  EXPECT_TRUE(test::Pactl({"load-module", "module-remap-source", std::string("source_name=") + test::kHarnessSource,
-                           std::string("master=") + test::kHarnessSink + ".monitor", rate, "channels=1",
-                           "format=s16le"}));
-  EXPECT_TRUE(test::Pactl({"set-default-sink", test::kHarnessSink}));
-  EXPECT_TRUE(test::Pactl({"set-default-source", test::kHarnessSource}));
+  // The server's devices as they were; receiving then resumes by itself.
+  LoadHarnessDevicesAgain();
+  EXPECT_TRUE(ReceivesBuffers(2, 3 * CaptureHandover::kReopenIntervalMs + 4000));
 }
 
 TEST_F(DeviceFaultTest, ServerStoppedWhileTransmittingReturnsToReceiveWithoutHanging) {

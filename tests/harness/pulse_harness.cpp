@@ -91,6 +91,19 @@ void PulseHarness::TearDown() {
   running_ = false;
 }
 
+bool PulseHarness::KillServer() {
+  std::string pid;
+  std::ifstream(dir_ + "/pulse.pid") >> pid;
+  if (pid.empty() || ::kill(std::stoi(pid), SIGKILL) != 0) return false;
+  for (int i = 0; i < 200; ++i) {
+    if (!Pactl({"info"})) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool PulseHarness::StartAgain() { return RunScript("start", dir_); }
+
 void PulseTest::SetUp() {
   PulseHarness* harness = PulseHarness::Get();
   ASSERT_NE(harness, nullptr) << "PulseHarness::Install() was not called in main()";

@@ -3,8 +3,8 @@
 
 // A private PulseAudio server for tests that go through real sound.
 //
-// Usage, in the test program's main() (before anything touches Qt Multimedia,
-// whose sound engine connects once and for good):
+// Usage, in the test program's main() (before anything connects to a sound
+// server):
 //
 //   qvr::test::PulseHarness::Install();   // a GoogleTest global environment
 //   return RUN_ALL_TESTS();
@@ -44,6 +44,13 @@ class PulseHarness final : public ::testing::Environment {
 
   void SetUp() override;
   void TearDown() override;
+
+  // Kills the server at once (SIGKILL), as a crash would, and waits until it
+  // no longer answers.
+  bool KillServer();
+  // Starts the server again in the same place with the same devices: what
+  // a desktop's restarted sound server looks like to a running program.
+  bool StartAgain();
 
   bool BinaryFound() const { return binaryFound_; }
   bool Running() const { return running_; }

@@ -20,7 +20,7 @@
 #include "station/station.h"
 #include "over_the_air/station_fixture.h"
 #include "platform/fake/fake_message_box.h"
-#include "platform/qt/qt_sound_input.h"
+#include "platform/pulse/pulse_sound_input.h"
 #include "rx/capture_handover.h"
 #include "tx/hell_modulator.h"
 #include "tx/tx_ring.h"
@@ -40,7 +40,7 @@ using RealSoundStationTest = RealStationTest;
 
 TEST_F(RealSoundStationTest, RecordedAudioReachesTheCaptureRingUnchanged) {
   FakeMessageBox messages;
-  QtSoundInput input(SharedAudioThread());
+  PulseSoundInput input;
   CaptureHandover capture(input, messages);
   capture.OpenCapture(kSampleRate);
   ASSERT_TRUE(messages.shown.empty());

@@ -8,19 +8,18 @@
 #include "app/main_window.h"
 #include "harness/config_work_dir.h"
 #include "harness/pulse_harness.h"
-#include "harness/shared_audio_thread.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
-#include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
+#include "platform/pulse/pulse_sound_input.h"
+#include "platform/pulse/pulse_sound_output.h"
 
 namespace qvr {
 
 // A test station: a window with the real sound devices and a fake serial line,
 // activated before use.
 struct TestStation {
-  TestStation() : soundIn(SharedAudioThread()), soundOut(SharedAudioThread()) {
+  TestStation() {
     form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial});
     form->show();
     activated = QTest::qWaitFor([this] { return form->Activated(); }, 5000);
@@ -29,8 +28,8 @@ struct TestStation {
 
   FakeMessageBox messages;
   FakeHelpOpener help;
-  QtSoundInput soundIn;
-  QtSoundOutput soundOut;
+  PulseSoundInput soundIn;
+  PulseSoundOutput soundOut;
   FakeSerialLine serial;
   std::unique_ptr<MainWindow> form;
   bool activated = false;

@@ -41,6 +41,8 @@ class InterceptingInput final : public SoundInput, public SoundBufferListener {
   void Reset() override { device.Reset(); }
   void Close() override { device.Close(); }
   bool IsOpen() const override { return device.IsOpen(); }
+  void ChooseDevice(const std::string& name) override { device.ChooseDevice(name); }
+  bool OpenedDefaultInstead() const override { return device.OpenedDefaultInstead(); }
 
   void BufferDone(int n) override {
     if (holdNotices) {

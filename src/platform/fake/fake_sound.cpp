@@ -9,6 +9,7 @@ bool FakeSoundInput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
   std::lock_guard lock(mutex_);
   ++openCount;
   if (failOpen) return false;
+  openedDefaultInstead = !chosenDevice.empty() && chosenDeviceMissing;
   open_ = true;
   started_ = false;
   openRate = sampleRate;
@@ -120,6 +121,7 @@ bool FakeSoundOutput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
   std::lock_guard lock(mutex_);
   ++openCount;
   if (failOpen) return false;
+  openedDefaultInstead = !chosenDevice.empty() && chosenDeviceMissing;
   open_ = true;
   openRate = sampleRate;
   listener_ = &listener;

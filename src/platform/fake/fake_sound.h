@@ -5,7 +5,10 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "platform/sound_device_catalog.h"
 
 #include "platform/sound_device.h"
 
@@ -23,6 +26,8 @@ class FakeSoundInput final : public SoundInput {
   void Reset() override;
   void Close() override;
   bool IsOpen() const override;
+  void ChooseDevice(const std::string& name) override { chosenDevice = name; }
+  bool OpenedDefaultInstead() const override { return openedDefaultInstead; }
 
   // Fills the oldest queued buffer with `samples` (zero-padded) and reports it.
   // Returns false when the device is not started or holds no buffer.
@@ -34,6 +39,10 @@ class FakeSoundInput final : public SoundInput {
   std::vector<int> QueuedNumbers() const;
 
   bool failOpen = false;
+  // The chosen device has gone: Open() falls back to the default.
+  bool chosenDeviceMissing = false;
+  std::string chosenDevice;
+  bool openedDefaultInstead = false;
   uint32_t openRate = 0;
   int openCount = 0;
   int startCount = 0;
@@ -66,6 +75,8 @@ class FakeSoundOutput final : public SoundOutput {
   void Reset() override;
   void Close() override;
   bool IsOpen() const override;
+  void ChooseDevice(const std::string& name) override { chosenDevice = name; }
+  bool OpenedDefaultInstead() const override { return openedDefaultInstead; }
 
   // Plays the oldest written buffer; false when none is held.
   bool Finish();
@@ -73,6 +84,9 @@ class FakeSoundOutput final : public SoundOutput {
   std::vector<int> QueuedNumbers() const;
 
   bool failOpen = false;
+  bool chosenDeviceMissing = false;
+  std::string chosenDevice;
+  bool openedDefaultInstead = false;
   uint32_t openRate = 0;
   int openCount = 0;
   int resetCount = 0;
@@ -95,6 +109,16 @@ class FakeSoundOutput final : public SoundOutput {
   SoundBufferListener* listener_ = nullptr;
   bool open_ = false;
   std::deque<Held> held_;
+};
+
+// A device list that a test sets.
+class FakeSoundDeviceCatalog final : public SoundDeviceCatalog {
+ public:
+  std::vector<SoundDeviceInfo> Inputs() override { return inputs; }
+  std::vector<SoundDeviceInfo> Outputs() override { return outputs; }
+
+  std::vector<SoundDeviceInfo> inputs;
+  std::vector<SoundDeviceInfo> outputs;
 };
 
 }  // namespace qvr

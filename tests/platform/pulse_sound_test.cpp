@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Real sound: the Qt adapters against a private PulseAudio server whose 11025 Hz
-// mono sink passes samples unchanged, so what is played can be compared with
-// what is recorded sample for sample.
+// Real sound: the PulseAudio adapters against a private PulseAudio server whose
+// 11025 Hz mono sink passes samples unchanged, so what is played can be
+// compared with what is recorded sample for sample.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -19,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt/audio_thread.h"
-#include "platform/qt/qt_sound_input.h"
-#include "platform/qt/qt_sound_output.h"
+#include "platform/pulse/pulse_device_catalog.h"
+#include "platform/pulse/pulse_sound_input.h"
+#include "platform/pulse/pulse_sound_output.h"
 #include "pulse_harness.h"
 
 namespace qvr {
@@ -31,18 +30,8 @@ using Clock = std::chrono::steady_clock;
 using test::kHarnessRate;
 
 constexpr size_t kBufferSamples = 4096;
-constexpr const char* kNoServerProbe = "--probe-open-without-server";
 
-std::unique_ptr<AudioThread> gAudioThread;
-
-// One audio thread for the whole run: Qt's sound engine is created on it and
-// lives as long as the process.
-AudioThread& SharedAudioThread() {
-  if (!gAudioThread) gAudioThread = std::make_unique<AudioThread>();
-  return *gAudioThread;
-}
-
-// Collects notifications (on the audio thread) for the test thread.
+// Collects notifications (on the sound thread) for the test thread.
 class Listener final : public SoundBufferListener {
  public:
   void BufferDone(int number) override {
@@ -145,10 +134,10 @@ long FirstMismatch(const std::vector<int16_t>& got, size_t from, const std::vect
   return -1;
 }
 
-class QtSoundTest : public test::PulseTest {};
+class PulseSoundTest : public test::PulseTest {};
 
-TEST_F(QtSoundTest, CaptureDeliversPlayedToneInFullBuffersInOrderAtRate) {
-  QtSoundInput input(SharedAudioThread());
+TEST_F(PulseSoundTest, CaptureDeliversPlayedToneInFullBuffersInOrderAtRate) {
+  PulseSoundInput input;
   Listener listener;
   ASSERT_TRUE(input.Open(kHarnessRate, listener));
   std::vector<std::vector<int16_t>> buffers(8, std::vector<int16_t>(kBufferSamples));
@@ -186,8 +175,8 @@ TEST_F(QtSoundTest, CaptureDeliversPlayedToneInFullBuffersInOrderAtRate) {
   EXPECT_EQ(FirstMismatch(recorded, start, tone), -1) << "tone found at " << start;
 }
 
-TEST_F(QtSoundTest, CaptureResetHandsBackHeldBuffersInQueueOrderAndRefusesDuplicates) {
-  QtSoundInput input(SharedAudioThread());
+TEST_F(PulseSoundTest, CaptureResetHandsBackHeldBuffersInQueueOrderAndRefusesDuplicates) {
+  PulseSoundInput input;
   Listener listener;
   ASSERT_TRUE(input.Open(kHarnessRate, listener));
   std::vector<std::vector<int16_t>> buffers(3, std::vector<int16_t>(kBufferSamples));
@@ -201,8 +190,8 @@ TEST_F(QtSoundTest, CaptureResetHandsBackHeldBuffersInQueueOrderAndRefusesDuplic
   EXPECT_FALSE(input.IsOpen());
 }
 
-TEST_F(QtSoundTest, PlaybackPlaysWrittenBuffersSampleForSampleUnderProgramName) {
-  QtSoundOutput output(SharedAudioThread());
+TEST_F(PulseSoundTest, PlaybackPlaysWrittenBuffersSampleForSampleUnderProgramName) {
+  PulseSoundOutput output;
   Listener listener;
   ASSERT_TRUE(output.Open(kHarnessRate, listener));
   test::MonitorRecorder recorder;
@@ -227,8 +216,8 @@ TEST_F(QtSoundTest, PlaybackPlaysWrittenBuffersSampleForSampleUnderProgramName) 
   EXPECT_EQ(FirstMismatch(recording, start, written), -1) << "playing starts at " << start;
 }
 
-TEST_F(QtSoundTest, PlaybackResetHandsBackEveryBufferAtOnceAndKeepsPlaying) {
-  QtSoundOutput output(SharedAudioThread());
+TEST_F(PulseSoundTest, PlaybackResetHandsBackEveryBufferAtOnceAndKeepsPlaying) {
+  PulseSoundOutput output;
   Listener listener;
   ASSERT_TRUE(output.Open(kHarnessRate, listener));
   // Three seconds in buffer 0 keep both buffers held when Reset comes.
@@ -261,8 +250,8 @@ void ExpectLossReportedOnceAfterKill(Listener& listener, const char* kind, int h
   EXPECT_GE(listener.DoneBeforeLost(), doneBefore + heldBuffers) << "held buffers come back before DeviceLost";
 }
 
-TEST_F(QtSoundTest, KilledCaptureStreamHandsBuffersBackAndReportsLossOnce) {
-  QtSoundInput input(SharedAudioThread());
+TEST_F(PulseSoundTest, KilledCaptureStreamHandsBuffersBackAndReportsLossOnce) {
+  PulseSoundInput input;
   Listener listener;
   ASSERT_TRUE(input.Open(kHarnessRate, listener));
   std::vector<std::vector<int16_t>> buffers(8, std::vector<int16_t>(kBufferSamples));
@@ -276,8 +265,8 @@ TEST_F(QtSoundTest, KilledCaptureStreamHandsBuffersBackAndReportsLossOnce) {
   EXPECT_EQ(listener.DoneCount(), 8);
 }
 
-TEST_F(QtSoundTest, KilledPlaybackStreamHandsBuffersBackAndReportsLossOnce) {
-  QtSoundOutput output(SharedAudioThread());
+TEST_F(PulseSoundTest, KilledPlaybackStreamHandsBuffersBackAndReportsLossOnce) {
+  PulseSoundOutput output;
   Listener listener;
   ASSERT_TRUE(output.Open(kHarnessRate, listener));
   const std::vector<int16_t> longBuffer(10 * kHarnessRate, 100);  // held through the kill
@@ -288,43 +277,122 @@ TEST_F(QtSoundTest, KilledPlaybackStreamHandsBuffersBackAndReportsLossOnce) {
   EXPECT_EQ(listener.DoneCount(), 1);
 }
 
-// Qt's sound engine connects once per process, so the case without a server
-// runs in a child process of this test program (see main()).
-TEST(QtSoundWithoutServerTest, OpenFailsCleanlyWhenNoServerIsReachable) {
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  test::ChildProcess probe = test::Spawn({self, kNoServerProbe});
-  EXPECT_TRUE(test::WaitFor(probe, 15000)) << "a device opened, or the probe crashed or hung";
+TEST_F(PulseSoundTest, SuspendedSourceIsNoLossAndCaptureStartsWhenItWakes) {
+  // A source that delivers nothing for seconds (suspended, a slow virtual
+  // device, a late first fragment) is waited for, not declared lost.
+  ASSERT_TRUE(test::Pactl({"suspend-source", test::kHarnessSource, "1"}));
+  PulseSoundInput input;
+  Listener listener;
+  const bool opened = input.Open(kHarnessRate, listener);
+  std::vector<std::vector<int16_t>> buffers(8, std::vector<int16_t>(kBufferSamples));
+  for (int i = 0; i < 8; ++i) input.AddBuffer(i, buffers[i]);
+  input.Start();
+  const std::optional<int> early = listener.Next(5000);
+  const bool woke = test::Pactl({"suspend-source", test::kHarnessSource, "0"});
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(woke);
+  EXPECT_EQ(early, std::nullopt) << "a suspended source delivered";
+  EXPECT_EQ(listener.LostCount(), 0) << "five silent seconds were taken for a loss";
+  EXPECT_EQ(listener.Next(4000), 0) << "capture did not start when the source woke";
+  EXPECT_EQ(listener.Next(2000), 1);
+  EXPECT_EQ(listener.LostCount(), 0);
+  input.Close();
 }
 
-int ProbeOpenWithoutServer(int argc, char** argv) {
-  setenv("PULSE_SERVER", "unix:/nonexistent/quillonvr-test/native", 1);
-  QCoreApplication app(argc, argv);
-  bool anyOpened = false;
-  {
-    AudioThread thread;
-    QtSoundInput input(thread);
-    QtSoundOutput output(thread);
+TEST_F(PulseSoundTest, LostDeviceOpensAgainAndDeliversOnAFreshConnection) {
+  PulseSoundInput input;
+  Listener listener;
+  ASSERT_TRUE(input.Open(kHarnessRate, listener));
+  std::vector<int16_t> buffer(kBufferSamples);
+  input.AddBuffer(0, buffer);
+  input.Start();
+  ASSERT_EQ(listener.Next(2000), 0);
+  input.AddBuffer(0, buffer);
+  ExpectLossReportedOnceAfterKill(listener, "source-outputs", 1);
+  EXPECT_EQ(listener.Next(0), 0) << "the loss hands the held buffer back";
+  input.Close();
+  ASSERT_TRUE(input.Open(kHarnessRate, listener));
+  input.AddBuffer(0, buffer);
+  input.Start();
+  EXPECT_EQ(listener.Next(0), std::nullopt) << "the handed-back buffer was reported twice";
+  EXPECT_EQ(listener.Next(2000), 0);
+  input.Close();
+}
+
+TEST_F(PulseSoundTest, ChosenDeviceOpensByNameAndAMissingOneFallsBackToTheDefault) {
+  const struct {
+    std::string name;  // of the input
+    std::string outputName;
+    bool defaultInstead;
+  } cases[] = {{test::kHarnessSource, test::kHarnessSink, false},
+               {"qvr_no_such_source", "qvr_no_such_sink", true},
+               {"", "", false}};
+  for (const auto& c : cases) {
+    PulseSoundInput input;
+    PulseSoundOutput output;
+    input.ChooseDevice(c.name);
+    output.ChooseDevice(c.outputName);
     Listener listener;
-    const bool in = input.Open(kHarnessRate, listener);
-    const bool out = output.Open(kHarnessRate, listener);
-    std::fprintf(stderr, "without a server: input opened %d, output opened %d\n", in, out);
-    anyOpened = in || out || input.IsOpen() || output.IsOpen();
+    ASSERT_TRUE(input.Open(kHarnessRate, listener)) << c.name;
+    ASSERT_TRUE(output.Open(kHarnessRate, listener)) << c.name;
+    EXPECT_EQ(input.OpenedDefaultInstead(), c.defaultInstead) << c.name;
+    EXPECT_EQ(output.OpenedDefaultInstead(), c.defaultInstead) << c.name;
+    std::vector<int16_t> buffer(kBufferSamples);
+    input.AddBuffer(0, buffer);
+    input.Start();
+    EXPECT_EQ(listener.Next(2000), 0) << c.name;
     input.Close();
     output.Close();
   }
-  return anyOpened ? 1 : 0;
+}
+
+TEST_F(PulseSoundTest, CatalogListsTheServersInputsAndOutputsWithoutMonitors) {
+  PulseDeviceCatalog catalog;
+  const std::vector<SoundDeviceInfo> inputs = catalog.Inputs();
+  const std::vector<SoundDeviceInfo> outputs = catalog.Outputs();
+  ASSERT_EQ(inputs.size(), 1u) << "only the remapped source; the sink's monitor is no input";
+  EXPECT_EQ(inputs[0].name, test::kHarnessSource);
+  EXPECT_EQ(inputs[0].description, "QvrTestMic");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(outputs[0].name, test::kHarnessSink);
+  EXPECT_EQ(outputs[0].description, "QvrTestSink");
+}
+
+// Without a server: every open fails at once and cleanly, the catalog is
+// empty, and the devices stay closed.
+TEST(PulseSoundWithoutServerTest, OpenFailsCleanlyAndCatalogIsEmpty) {
+  const char* previous = std::getenv("PULSE_SERVER");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("PULSE_SERVER", "unix:/nonexistent/quillonvr-test/native", 1);
+  PulseSoundInput input;
+  PulseSoundOutput output;
+  Listener listener;
+  const auto start = Clock::now();
+  EXPECT_FALSE(input.Open(kHarnessRate, listener));
+  EXPECT_FALSE(output.Open(kHarnessRate, listener));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0) << "a refused connection should fail fast";
+  EXPECT_FALSE(input.IsOpen());
+  EXPECT_FALSE(output.IsOpen());
+  std::vector<int16_t> buffer(kBufferSamples);
+  input.AddBuffer(0, buffer);  // calls on a closed device do nothing
+  input.Start();
+  output.Write(0, buffer);
+  input.Close();
+  output.Close();
+  EXPECT_EQ(listener.DoneCount(), 0);
+  EXPECT_TRUE(PulseDeviceCatalog().Inputs().empty());
+  if (previous != nullptr) {
+    setenv("PULSE_SERVER", saved.c_str(), 1);
+  } else {
+    unsetenv("PULSE_SERVER");
+  }
 }
 
 }  // namespace
 }  // namespace qvr
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == qvr::kNoServerProbe) return qvr::ProbeOpenWithoutServer(argc, argv);
-  QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   qvr::test::PulseHarness::Install();
-  const int result = RUN_ALL_TESTS();
-  qvr::gAudioThread.reset();
-  return result;
+  return RUN_ALL_TESTS();
 }

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pulse/pulse_sound_input.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/pulse/pulse_connection.h"
+
+namespace qvr {
+
+namespace {
+constexpr std::chrono::milliseconds kStreamReadyTimeout{3000};
+}  // namespace
+
+PulseSoundInput::PulseSoundInput() = default;
+
+PulseSoundInput::~PulseSoundInput() { Close(); }
+
+void PulseSoundInput::ChooseDevice(const std::string& name) { device_ = name; }
+
+bool PulseSoundInput::OpenedDefaultInstead() const { return defaultInstead_; }
+
+bool PulseSoundInput::IsOpen() const { return open_; }
+
+bool PulseSoundInput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
+  if (open_) return false;
+  defaultInstead_ = false;
+  auto connection = std::make_unique<PulseConnection>();
+  if (!connection->Connect([this] { Lose(); })) return false;
+  connection_ = std::move(connection);
+  {
+    PulseLock lock(*connection_);
+    listener_ = &listener;
+    lost_ = false;
+    recording_ = false;
+    filled_ = 0;
+    stream_ = ConnectStream(sampleRate, device_.empty() ? nullptr : device_.c_str());
+    if (stream_ == nullptr && !device_.empty() && pa_context_errno(connection_->Context()) == PA_ERR_NOENTITY) {
+      stream_ = ConnectStream(sampleRate, nullptr);
+      defaultInstead_ = stream_ != nullptr;
+    }
+    // Raised under the lock: from here a failure of the stream is a loss.
+    open_ = stream_ != nullptr;
+  }
+  if (!open_) {
+    connection_->Disconnect();
+    connection_.reset();
+    listener_ = nullptr;
+  }
+  return open_;
+}
+
+pa_stream* PulseSoundInput::ConnectStream(uint32_t sampleRate, const char* device) {
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
+  pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR receive", &spec, nullptr);
+  if (stream == nullptr) return nullptr;
+  pa_stream_set_state_callback(stream, &PulseSoundInput::OnStreamState, this);
+  pa_stream_set_read_callback(stream, &PulseSoundInput::OnRead, this);
+  // One fragment per capture buffer; the source's latency follows it, so
+  // neither the server nor this process wakes more often than needed.
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(-1);
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(-1);
+  attr.fragsize = kFragmentBytes;
+  stream_ = stream;  // the state callback knows its stream by this
+  const bool connected =
+      pa_stream_connect_record(stream, device, &attr, PA_STREAM_ADJUST_LATENCY) >= 0 &&
+      connection_->WaitUntil(
+          [stream] {
+            const pa_stream_state_t s = pa_stream_get_state(stream);
+            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+          },
+          kStreamReadyTimeout) &&
+      pa_stream_get_state(stream) == PA_STREAM_READY;
+  stream_ = nullptr;
+  if (connected) return stream;
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+  return nullptr;
+}
+
+void PulseSoundInput::AddBuffer(int bufferNumber, std::span<int16_t> samples) {
+  if (!open_ || samples.empty()) return;
+  PulseLock lock(*connection_);
+  if (lost_ || held_.Holds(bufferNumber)) return;
+  held_.Push(bufferNumber, samples);
+}
+
+void PulseSoundInput::Start() {
+  if (!open_) return;
+  PulseLock lock(*connection_);
+  recording_ = !lost_;
+}
+
+void PulseSoundInput::Stop() {
+  if (!open_) return;
+  PulseLock lock(*connection_);
+  recording_ = false;
+  filled_ = 0;
+}
+
+void PulseSoundInput::Reset() {
+  if (!open_) return;
+  PulseLock lock(*connection_);
+  HandBackAll();
+}
+
+void PulseSoundInput::Close() {
+  if (!open_) return;
+  {
+    PulseLock lock(*connection_);
+    HandBackAll();
+    DropStream();
+    open_ = false;
+    listener_ = nullptr;
+  }
+  connection_->Disconnect();
+  connection_.reset();
+}
+
+void PulseSoundInput::DropStream() {
+  if (stream_ == nullptr) return;
+  // No callback may reach us once the lock is released.
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_read_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+}
+
+void PulseSoundInput::HandBackAll() {
+  recording_ = false;
+  filled_ = 0;
+  held_.HandBackAll([this](int number) { listener_->BufferDone(number); });
+}
+
+void PulseSoundInput::Lose() {
+  if (!open_ || lost_) return;
+  lost_ = true;
+  HandBackAll();
+  listener_->DeviceLost();
+}
+
+void PulseSoundInput::OnStreamState(pa_stream* stream, void* self) {
+  auto* input = static_cast<PulseSoundInput*>(self);
+  if (stream == input->stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) input->Lose();
+  input->connection_->Signal();
+}
+
+void PulseSoundInput::OnRead(pa_stream* stream, size_t, void* self) {
+  auto* input = static_cast<PulseSoundInput*>(self);
+  const void* data = nullptr;
+  size_t bytes = 0;
+  while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+    if (data != nullptr) {
+      input->Store(static_cast<const int16_t*>(data), bytes / sizeof(int16_t));
+    } else {
+      // A hole: the server lost these samples. Silence keeps the timing.
+      static constexpr std::array<int16_t, 512> kSilence{};
+      for (size_t left = bytes / sizeof(int16_t); left > 0;) {
+        const size_t n = std::min(left, kSilence.size());
+        input->Store(kSilence.data(), n);
+        left -= n;
+      }
+    }
+    pa_stream_drop(stream);
+  }
+}
+
+void PulseSoundInput::Store(const int16_t* samples, size_t count) {
+  while (count > 0 && recording_ && !held_.Empty()) {
+    auto& front = held_.Front();
+    const size_t n = std::min(count, front.samples.size() - filled_);
+    std::copy_n(samples, n, front.samples.begin() + static_cast<std::ptrdiff_t>(filled_));
+    filled_ += n;
+    samples += n;
+    count -= n;
+    if (filled_ == front.samples.size()) {
+      filled_ = 0;
+      listener_->BufferDone(held_.PopFront());
+    }
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pulse/pulse_sound_output.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/operation.h>
+#include <pulse/stream.h>
+
+#include <algorithm>
+
+#include "platform/pulse/pulse_connection.h"
+
+namespace qvr {
+
+namespace {
+constexpr std::chrono::milliseconds kStreamReadyTimeout{3000};
+}  // namespace
+
+PulseSoundOutput::PulseSoundOutput() = default;
+
+PulseSoundOutput::~PulseSoundOutput() { Close(); }
+
+void PulseSoundOutput::ChooseDevice(const std::string& name) { device_ = name; }
+
+bool PulseSoundOutput::OpenedDefaultInstead() const { return defaultInstead_; }
+
+bool PulseSoundOutput::IsOpen() const { return open_; }
+
+bool PulseSoundOutput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
+  if (open_) return false;
+  defaultInstead_ = false;
+  auto connection = std::make_unique<PulseConnection>();
+  if (!connection->Connect([this] { Lose(); })) return false;
+  connection_ = std::move(connection);
+  {
+    PulseLock lock(*connection_);
+    listener_ = &listener;
+    lost_ = false;
+    taken_ = 0;
+    stream_ = ConnectStream(sampleRate, device_.empty() ? nullptr : device_.c_str());
+    if (stream_ == nullptr && !device_.empty() && pa_context_errno(connection_->Context()) == PA_ERR_NOENTITY) {
+      stream_ = ConnectStream(sampleRate, nullptr);
+      defaultInstead_ = stream_ != nullptr;
+    }
+    open_ = stream_ != nullptr;
+  }
+  if (!open_) {
+    connection_->Disconnect();
+    connection_.reset();
+    listener_ = nullptr;
+  }
+  return open_;
+}
+
+pa_stream* PulseSoundOutput::ConnectStream(uint32_t sampleRate, const char* device) {
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
+  pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR transmit", &spec, nullptr);
+  if (stream == nullptr) return nullptr;
+  pa_stream_set_state_callback(stream, &PulseSoundOutput::OnStreamState, this);
+  pa_stream_set_write_callback(stream, &PulseSoundOutput::OnWrite, this);
+  // The whole path to the speaker holds about two buffers: what goes to the
+  // air follows the send box closely, and "Tx OFF" cuts little.
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = kServerQueueBytes;
+  attr.prebuf = kRequestBytes;
+  attr.minreq = kRequestBytes;
+  attr.fragsize = static_cast<uint32_t>(-1);
+  stream_ = stream;
+  const bool connected =
+      pa_stream_connect_playback(stream, device, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0 &&
+      connection_->WaitUntil(
+          [stream] {
+            const pa_stream_state_t s = pa_stream_get_state(stream);
+            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+          },
+          kStreamReadyTimeout) &&
+      pa_stream_get_state(stream) == PA_STREAM_READY;
+  stream_ = nullptr;
+  if (connected) return stream;
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_set_write_callback(stream, nullptr, nullptr);
+  pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+  return nullptr;
+}
+
+void PulseSoundOutput::Write(int bufferNumber, std::span<const int16_t> samples) {
+  if (!open_ || samples.empty()) return;
+  PulseLock lock(*connection_);
+  if (lost_) return;
+  held_.Push(bufferNumber, samples);
+  // The server asks once for what it misses; what it asked for while
+  // nothing was held is sent now.
+  const size_t writable = pa_stream_writable_size(stream_);
+  if (writable != static_cast<size_t>(-1)) Feed(writable);
+}
+
+void PulseSoundOutput::Reset() {
+  if (!open_) return;
+  PulseLock lock(*connection_);
+  if (lost_) return;
+  if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+  HandBackAll();
+}
+
+void PulseSoundOutput::Close() {
+  if (!open_) return;
+  {
+    PulseLock lock(*connection_);
+    HandBackAll();
+    DropStream();
+    open_ = false;
+    listener_ = nullptr;
+  }
+  connection_->Disconnect();
+  connection_.reset();
+}
+
+void PulseSoundOutput::DropStream() {
+  if (stream_ == nullptr) return;
+  // No callback may reach us once the lock is released.
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+}
+
+void PulseSoundOutput::Feed(size_t bytes) {
+  while (bytes >= sizeof(int16_t) && !held_.Empty()) {
+    auto& front = held_.Front();
+    const size_t n = std::min(front.samples.size() - taken_, bytes / sizeof(int16_t));
+    // No free callback: the server's copy is taken at once, so the program
+    // may refill the buffer as soon as it is reported done.
+    if (pa_stream_write(stream_, front.samples.data() + taken_, n * sizeof(int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+        0) {
+      return;
+    }
+    taken_ += n;
+    bytes -= n * sizeof(int16_t);
+    if (taken_ == front.samples.size()) {
+      taken_ = 0;
+      listener_->BufferDone(held_.PopFront());
+    }
+  }
+}
+
+void PulseSoundOutput::HandBackAll() {
+  taken_ = 0;
+  held_.HandBackAll([this](int number) { listener_->BufferDone(number); });
+}
+
+void PulseSoundOutput::Lose() {
+  if (!open_ || lost_) return;
+  lost_ = true;
+  HandBackAll();
+  listener_->DeviceLost();
+}
+
+void PulseSoundOutput::OnStreamState(pa_stream* stream, void* self) {
+  auto* output = static_cast<PulseSoundOutput*>(self);
+  if (stream == output->stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) output->Lose();
+  output->connection_->Signal();
+}
+
+void PulseSoundOutput::OnWrite(pa_stream*, size_t bytes, void* self) { static_cast<PulseSoundOutput*>(self)->Feed(bytes); }
+
+}  // namespace qvr
