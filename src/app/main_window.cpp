@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/image_view.h"
+#include "app/program_settings.h"
 #include "app/radio_group.h"
 #include "app/send_box_feed.h"
 #include "common/tuning.h"
@@ -41,6 +42,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   station_->SetViewListener([this] { MirrorStation(); });
   drainWakeup_ = new EventFdWakeup(this);
   station_->CaptureForWakeup().SetWakeup(drainWakeup_);
+  const ReceiverKind receiver = ProgramSettings::Receiver();
+  station_->SetReceiver(receiver);
+  trackingAction->setChecked(receiver == ReceiverKind::Tracking);
+  ShowTrackedFrequency();
   captureReopenTimer = new QTimer(this);
   captureReopenTimer->setSingleShot(true);
   captureReopenTimer->setInterval(CaptureHandover::kReopenIntervalMs);
@@ -73,6 +78,7 @@ void MainWindow::WireEvents() {
   connect(drainTimer, &QTimer::timeout, this, [this] { DrainTick(); });
   connect(cwIdLockoutTimer, &QTimer::timeout, this, [this] { CwIdLockoutEnded(); });
   connect(captureReopenTimer, &QTimer::timeout, this, [this] { CaptureReopenDue(); });
+  connect(trackingAction, &QAction::toggled, this, [this](bool on) { TrackingToggled(on); });
   connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
     if (!drainSleeping_) return;
     drainSleeping_ = false;
@@ -184,6 +190,7 @@ void MainWindow::FocusSendBox() { sendBox->setFocus(Qt::OtherFocusReason); }
 
 void MainWindow::SpeedClicked() {
   station_->SetSpeed(SpeedFromIndex(speedGroup->ItemIndex()));
+  ShowTrackedFrequency();
   ShowSpeed(station_->View());
   MirrorStation();
   FocusSendBox();
@@ -207,7 +214,27 @@ void MainWindow::WaterfallPointerMoved(int x) {
   readoutPanel->show();
 }
 
-void MainWindow::WaterfallClicked(int x) { station_->TuneToColumn(x); }
+void MainWindow::WaterfallClicked(int x) {
+  station_->TuneToColumn(x);
+  ShowTrackedFrequency();
+}
+
+void MainWindow::TrackingToggled(bool on) {
+  const ReceiverKind receiver = on ? ReceiverKind::Tracking : ReceiverKind::PeakScan;
+  station_->SetReceiver(receiver);
+  ProgramSettings::SetReceiver(receiver);
+  ShowTrackedFrequency();
+  FocusSendBox();
+}
+
+void MainWindow::ShowTrackedFrequency() {
+  const StationView view = station_->View();
+  if (view.receiver != ReceiverKind::Tracking) {
+    trackedFrequencyLabel->clear();
+    return;
+  }
+  trackedFrequencyLabel->setText(QString("Tracking %1 Hz").arg(static_cast<double>(view.trackedFrequency), 0, 'f', 1));
+}
 
 void MainWindow::PointerOverWindow() { readoutPanel->hide(); }
 

@@ -90,6 +90,10 @@ class MainWindow final : public QMainWindow {
   RadioGroup* pttPortGroup = nullptr;
   QPushButton *setupOkButton = nullptr, *setupCancelButton = nullptr;
   QMenu *fileMenu = nullptr, *helpMenu = nullptr;
+  // Beyond the original layout: the receiver choice and a status line.
+  QMenu* receiverMenu = nullptr;
+  QAction* trackingAction = nullptr;
+  QLabel* trackedFrequencyLabel = nullptr;
   QAction *exitAction = nullptr, *setUpAction = nullptr, *helpDutchAction = nullptr, *helpEnglishAction = nullptr,
           *aboutAction = nullptr;
   QTimer *receiveTimer = nullptr, *refillTimer = nullptr, *drainTimer = nullptr, *cwIdLockoutTimer = nullptr;
@@ -129,6 +133,7 @@ class MainWindow final : public QMainWindow {
   void DrainTick();
   void CwIdLockoutEnded();
   void CaptureReopenDue();
+  void TrackingToggled(bool on);
 
  protected:
   bool event(QEvent* event) override;
@@ -150,6 +155,7 @@ class MainWindow final : public QMainWindow {
   void MirrorStation();
   void ShowSpeed(const StationView& view);
   static void SetRunning(QTimer* timer, bool run);
+  void ShowTrackedFrequency();
 
   WindowServices services_;
   std::unique_ptr<SendBoxFeed> textBoxes_;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -175,6 +176,12 @@ void MainWindow::BuildMenu() {
   helpDutchAction = helpMenu->addAction("Help (Dutch)");
   helpEnglishAction = helpMenu->addAction("Help (English)");
   aboutAction = menuBar()->addAction("About");
+  receiverMenu = menuBar()->addMenu("Receiver");
+  trackingAction = receiverMenu->addAction("Tracking receiver");
+  trackingAction->setCheckable(true);
+  trackingAction->setStatusTip("Follow the signal's Doppler sweep and set the plot's contrast from the noise");
+  trackedFrequencyLabel = new QLabel(this);
+  statusBar()->addWidget(trackedFrequencyLabel);
 }
 
 void MainWindow::BuildTimers() {

@@ -17,6 +17,7 @@ void MainWindow::ReceiveTick() {
   if (!station_->AnalyseOldestSlot()) return;
   waterfall->update();
   plot->update();
+  ShowTrackedFrequency();
   receiveTimer->start();
 }
 

@@ -7,7 +7,7 @@ bool SlotWaiting(const CaptureHandover& capture) {
   return capture.NewAudio() && capture.CaptureWriteCount() - capture.CaptureReadCount() >= 1u;
 }
 
-bool AnalyseOldestSlot(Receiver& rx, const ReceiveSettings& settings) {
+bool AnalyseOldestSlot(Receiver& rx, const ReceiveSettings& settings, PlotPainting plot) {
   if (!SlotWaiting(rx.capture)) return false;
 
   const auto slot = rx.capture.Slot(rx.capture.CaptureReadCount());
@@ -24,8 +24,10 @@ bool AnalyseOldestSlot(Receiver& rx, const ReceiveSettings& settings) {
     } else {
       rx.waterfall.PaintOverloadLine(rx.waterfallSurface);
     }
-    rx.plot.PlotDot(rx.plotSurface, rx.analyser.BinMagnitude(), settings.speed, settings.tuneBin,
-                    settings.plotGain, settings.plotThreshold);
+    if (plot == PlotPainting::On) {
+      rx.plot.PlotDot(rx.plotSurface, rx.analyser.BinMagnitude(), settings.speed, settings.tuneBin,
+                      settings.plotGain, settings.plotThreshold);
+    }
   }
   rx.capture.AdvanceReadCount();
   return true;

@@ -26,7 +26,8 @@ bool SlotWaiting(const CaptureHandover& capture);
 // Analyses the oldest unread CaptureRing slot (scroll the waterfall once,
 // then 4, 8 or 16 frames each painting a waterfall line and a plot dot) and
 // advances CaptureReadCount. Does nothing and returns false while no slot
-// waits.
-bool AnalyseOldestSlot(Receiver& rx, const ReceiveSettings& settings);
+// waits. With PlotPainting::Off another receiver prints the plot.
+enum class PlotPainting { On, Off };
+bool AnalyseOldestSlot(Receiver& rx, const ReceiveSettings& settings, PlotPainting plot = PlotPainting::On);
 
 }  // namespace qvr

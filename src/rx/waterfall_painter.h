@@ -13,6 +13,8 @@ namespace qvr {
 inline constexpr ColorRef kTuneMarkerColour = kCyan;
 inline constexpr ColorRef kEdgeMarkerColour = kRed;
 inline constexpr ColorRef kOverloadColour = kRed;
+// The tracking receiver's frequency on each row.
+inline constexpr ColorRef kTrackMarkerColour = 0x0000FFFF;  // yellow
 
 // Paints the spectrum waterfall: the newest line in the bottom row, the
 // picture moved up one row per analysed slot.

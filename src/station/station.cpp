@@ -37,6 +37,8 @@ StationView Station::View() const {
   v.tuning = tuning_;
   v.sensitivity = sensitivity_;
   v.threshold = threshold_;
+  v.receiver = receiver_;
+  v.trackedFrequency = tracker_ ? tracker_->TrackedFrequency() : tuning_.frequency;
   v.transmitting = playback_.Transmitting();
   v.tuneOn = playback_.TuneOn();
   v.beaconOn = playback_.BeaconOn();
@@ -71,6 +73,8 @@ bool Station::Activate(Speed speed, const DisplaySizes& sizes) {
   waterfallPainter_ = std::make_unique<WaterfallPainter>(rects);
   plotPainter_ = std::make_unique<HellPlotPainter>(rects);
   plotPainter_->Activate();
+  tracker_ = std::make_unique<TrackingReceiver>(rects);
+  tracker_->Reset(speed_, tuning_.frequency);
   return configRead;
 }
 
@@ -105,6 +109,8 @@ void Station::ApplySpeedMode() {
 
 void Station::DeriveTuning(float frequency) {
   tuning_ = Tuning::For(speed_, frequency);
+  // A click sets where the tracking receiver's search starts.
+  if (tracker_) tracker_->Reset(speed_, tuning_.frequency);
   cwId_.BuildCwId(settings_.callsign, tuning_.frequency, rampTable_);
 }
 
@@ -118,6 +124,12 @@ void Station::SetSensitivity(int position) {
 }
 
 void Station::SetThreshold(int position) { threshold_ = position; }
+
+void Station::SetReceiver(ReceiverKind receiver) {
+  if (receiver == receiver_) return;
+  receiver_ = receiver;
+  if (tracker_) tracker_->Reset(speed_, tuning_.frequency);
+}
 
 SetUpOutcome Station::ApplySetUp(std::u32string callsignBox, size_t selectionStart, size_t selectionEnd,
                                  std::string_view portName) {
@@ -143,7 +155,18 @@ bool Station::SlotWaiting() const { return receiveStepsRunning_ && plotPainter_ 
 bool Station::AnalyseOldestSlot() {
   if (!SlotWaiting()) return false;
   Receiver rx{capture_, analyser_, *waterfallPainter_, *plotPainter_, waterfallSurface_, plotSurface_};
-  return ::qvr::AnalyseOldestSlot(rx, ReceiveNow());
+  if (receiver_ == ReceiverKind::PeakScan) return ::qvr::AnalyseOldestSlot(rx, ReceiveNow());
+
+  // The tracking receiver prints the plot from the same slot; the waterfall
+  // is the design's, with the track marked on its newest row.
+  const std::span<const int16_t> slot = capture_.Slot(capture_.CaptureReadCount());
+  tracker_->FeedSlot(slot.first<kSlotSamples>(), plotSurface_, plotGain_, PlotThreshold());
+  const bool analysed = ::qvr::AnalyseOldestSlot(rx, ReceiveNow(), PlotPainting::Off);
+  const int32_t trackColumn = Tuning::For(speed_, tracker_->TrackedFrequency()).bin;
+  if (trackColumn >= 0 && trackColumn < waterfallSurface_.Width()) {
+    waterfallSurface_.SetPixel(trackColumn, waterfallSurface_.Height() - 1, kTrackMarkerColour);
+  }
+  return analysed;
 }
 
 void Station::Shutdown() {

@@ -15,6 +15,7 @@
 #include "rx/hell_plot_painter.h"
 #include "rx/receive_settings.h"
 #include "rx/spectrum_analyser.h"
+#include "rx/tracking_receiver.h"
 #include "rx/waterfall_painter.h"
 #include "station/deferred_message_box.h"
 #include "station/ptt_keyer.h"
@@ -96,6 +97,7 @@ class Station {
   void TuneToFrequency(float frequency);
   void SetSensitivity(int position);
   void SetThreshold(int position);
+  void SetReceiver(ReceiverKind receiver);
 
   // The set-up panel.
   const StationSettings& Settings() const { return settings_; }
@@ -196,6 +198,8 @@ class Station {
   PttKeyer ptt_;
   std::unique_ptr<WaterfallPainter> waterfallPainter_;
   std::unique_ptr<HellPlotPainter> plotPainter_;
+  std::unique_ptr<TrackingReceiver> tracker_;
+  ReceiverKind receiver_ = ReceiverKind::PeakScan;
 };
 
 }  // namespace qvr

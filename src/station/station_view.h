@@ -4,7 +4,13 @@
 #include "common/speed.h"
 #include "common/tuning.h"
 
+#include <cstdint>
+
 namespace qvr {
+
+// Which receiver prints the Hell plot: the peak scan around the tuned
+// column, or the tracking receiver that follows the signal's frequency.
+enum class ReceiverKind : uint8_t { PeakScan, Tracking };
 
 // What the window shows of the station: it reads this after every intent and
 // mirrors it in its controls and timers. It never reads a control to learn
@@ -16,6 +22,10 @@ struct StationView {
   int threshold = 0;     // slider position, the plot threshold
 
   // The mode flags the playback reads.
+  ReceiverKind receiver = ReceiverKind::PeakScan;
+  // Where the tracking receiver looks now, Hz; meaningful while it prints.
+  float trackedFrequency = 0.0f;
+
   bool transmitting = false;
   bool tuneOn = false;
   bool beaconOn = false;

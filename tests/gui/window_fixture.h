@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(workDir.isValid());
+    // Each test starts from the program's defaults (the settings live in the
+    // test folder of the desktop's settings store).
+    QSettings("QuillonVR", "QuillonVR").clear();
     previousDir = QDir::currentPath();
     QDir::setCurrent(workDir.path());
   }

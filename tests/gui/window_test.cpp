@@ -58,10 +58,10 @@ TEST_F(WindowTest, StartsInReceiveWithTheDesignedControls) {
   EXPECT_EQ(f.tuneButton->geometry(), QRect(672, 512, 89, 25));
   EXPECT_EQ(f.focusWidget(), f.sendBox);
 
-  // Menu bar in display order.
+  // Menu bar in display order: the design's menus, then the program's own.
   QStringList menu;
   for (QAction* a : f.menuBar()->actions()) menu << a->text();
-  EXPECT_EQ(menu, (QStringList{"File", "SetUp", "Help", "About"}));
+  EXPECT_EQ(menu.mid(0, 4), (QStringList{"File", "SetUp", "Help", "About"}));
   QStringList help;
   for (QAction* a : f.helpMenu->actions()) help << a->text();
   EXPECT_EQ(help, (QStringList{"Help (Dutch)", "Help (English)"}));
@@ -232,6 +232,28 @@ TEST_F(WindowTest, TimersTickWhileAMessageBoxWaits) {
   QtMessageBox real;
   real.Show("KORVA QuillonVR Program", "Cannot Open Audio Input Device", MessageIcon::Warning);
   EXPECT_GE(ticks, 2);
+}
+
+
+TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone) {
+  WriteConfig("PA3XYZ NONE NONE");
+  MainWindow& first = Start();
+  EXPECT_FALSE(first.trackingAction->isChecked()) << "the design's receiver at first start";
+  EXPECT_EQ(first.Core().View().receiver, ReceiverKind::PeakScan);
+  first.trackingAction->trigger();
+  EXPECT_EQ(first.Core().View().receiver, ReceiverKind::Tracking);
+  // The search starts at the tuning: the status line shows about 1000 Hz.
+  const QString shown = first.trackedFrequencyLabel->text();
+  ASSERT_TRUE(shown.startsWith("Tracking ")) << shown.toStdString();
+  EXPECT_NEAR(shown.section(' ', 1, 1).toDouble(), 1000.0, 5.0) << shown.toStdString();
+  form.reset();
+
+  MainWindow& second = Start();
+  EXPECT_TRUE(second.trackingAction->isChecked());
+  EXPECT_EQ(second.Core().View().receiver, ReceiverKind::Tracking);
+  QFile config(workDir.filePath("KORVTONE.INI"));
+  ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+  EXPECT_EQ(config.readAll(), QByteArray("PA3XYZ NONE NONE"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -222,6 +223,30 @@ TEST_F(StationTest, ShutdownReleasesTheTransmitterAndClosesEverything) {
   EXPECT_FALSE(serial.IsOpen());
   EXPECT_FALSE(soundOut.IsOpen());
   EXPECT_FALSE(soundIn.IsOpen());
+}
+
+
+TEST_F(StationTest, TrackingReceiverFollowsAToneOffTheTuningAndMarksIt) {
+  Activate();
+  station.SetReceiver(ReceiverKind::Tracking);
+  // A steady tone 150 Hz above the tuning, inside the search range.
+  const double step = 2.0 * 3.14159265358979 * 1150.0 / 11025.0;
+  std::vector<int16_t> audio(4096);
+  size_t n = 0;
+  for (int slot = 0; slot < 12; ++slot) {
+    for (int16_t& s : audio) s = static_cast<int16_t>(8000.0 * std::sin(step * static_cast<double>(n++)));
+    ASSERT_TRUE(soundIn.Deliver(audio));
+    ASSERT_TRUE(station.DrainOneCaptureBuffer());
+    ASSERT_TRUE(station.AnalyseOldestSlot());
+  }
+  const StationView view = station.View();
+  EXPECT_EQ(view.receiver, ReceiverKind::Tracking);
+  EXPECT_NEAR(view.trackedFrequency, 1150.0f, 10.0f);
+  const int32_t column = Tuning::For(Speed::Cpm12, view.trackedFrequency).bin;
+  EXPECT_EQ(waterfall.Pixel(column, waterfall.Height() - 1), kTrackMarkerColour);
+  // A click starts the search afresh at the clicked frequency.
+  station.TuneToFrequency(900.0f);
+  EXPECT_NEAR(station.View().trackedFrequency, 900.0f, 10.0f);
 }
 
 }  // namespace
