@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point: the application object, the main window and its message loop.
 #include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 
 #include <exception>
 
 #include "app/main_window.h"
+#include "app/program_font.h"
 #include "app/platform_services.h"
 #include "platform/posix/ptt_signal_guard.h"
 
@@ -46,12 +46,8 @@ int main(int argc, char* argv[]) {
   QuillonApplication app(argc, argv);
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName("quillonvr");
-  // A sans-serif face with the metrics the layout was drawn for (8 pt,
-  // 11-pixel characters); any sans-serif face stands in where it is missing.
-  QFont font("Liberation Sans");
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(8);
-  app.setFont(font);
+  // The window's face for the message boxes too.
+  app.setFont(qvr::ProgramFont());
 
   // Every signal that ends the program drops the keying lines first.
   qvr::InstallPttSignalGuard();

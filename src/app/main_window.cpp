@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/image_view.h"
 #include "app/program_settings.h"
 #include "app/radio_group.h"
@@ -125,6 +127,11 @@ void MainWindow::ShowSpeed(const StationView& view) {
   const SpeedTraits& traits = TraitsOf(view.speed);
   rightScaleLabel->move(traits.rightLabelLeft, rightScaleLabel->y());
   rightScaleLabel->setText(traits.rightLabel);
+  // The waterfall starts at 0 Hz at 12 characters per minute.
+  leftScaleLabel->setText(traits.leftLabel);
+  for (QLabel* label : {rightScaleLabel, leftScaleLabel}) {
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+  }
   waterfall->resize(traits.waterfallWidth, waterfall->height());
   ShowPosition(sensitivityValue, sensitivitySlider->value());
   ShowPosition(thresholdValue, thresholdSlider->value());
@@ -210,7 +217,6 @@ void MainWindow::ThresholdChanged() {
 
 void MainWindow::WaterfallPointerMoved(int x) {
   readoutValue->setText(QString::fromStdString(FormatReadout(ReadoutFrequency(station_->View().speed, x))));
-  readoutValue->adjustSize();
   readoutPanel->show();
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/image_view.h"
+#include "app/program_font.h"
 #include "app/radio_group.h"
 #include "app/upper_case_typing.h"
 #include "platform/qt/image_surface.h"
@@ -43,12 +44,23 @@ QPlainTextEdit* MakeMemo(QWidget* parent, int left, int top, int width, int heig
   return memo;
 }
 
+// A text box one line high: no margin around the text, so the whole line,
+// descenders included, fits inside the design's 17 pixels.
+void FitOneLine(QPlainTextEdit* memo) {
+  memo->document()->setDocumentMargin(1);
+  memo->setContentsMargins(0, 0, 0, 0);
+  memo->setFrameStyle(QFrame::Box | QFrame::Plain);
+  memo->setLineWidth(1);
+}
+
 QPushButton* MakeButton(QWidget* parent, int left, int top, int width, int height, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
   button->setGeometry(left, top, width, height);
   button->setAutoDefault(false);
   return button;
 }
+
+constexpr double kLeastTickSpacing = 4.0;  // pixels
 
 QSlider* MakeTrackBar(QWidget* parent, int left, int top, int width, int height, int min, int max, int position,
                       int tickInterval) {
@@ -57,6 +69,11 @@ QSlider* MakeTrackBar(QWidget* parent, int left, int top, int width, int height,
   bar->setRange(min, max);
   bar->setValue(position);
   bar->setTickPosition(QSlider::TicksBelow);
+  // Ticks closer than a few pixels run together into a bar: draw every
+  // fifth or tenth position then; the slider still moves one at a time.
+  while (max > min && width / (static_cast<double>(max - min) / tickInterval) < kLeastTickSpacing) {
+    tickInterval = tickInterval == 1 ? 5 : tickInterval * 2;
+  }
   bar->setTickInterval(tickInterval);
   bar->setPageStep(1);
   return bar;
@@ -84,6 +101,7 @@ QLabel* MakeIndicator(QWidget* parent, int left, int top, int width, int height,
 
 void MainWindow::BuildControls() {
   setWindowTitle("QuillonVR for Aircraft Scatter by KORVA V1.2");
+  setFont(ProgramFont());
   auto* client = new QWidget(this);
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setMouseTracking(true);
@@ -110,8 +128,10 @@ void MainWindow::BuildControls() {
   readoutPanel->setGeometry(536, 104, 185, 13);
   SetBackground(readoutPanel, 0x00FFFF00);
   readoutLabel = MakeLabel(readoutPanel, 0, 0, 107, 13, "Mouse Pointed Freq. =");
-  readoutValue = MakeLabel(readoutPanel, 112, 0, 3, 13, "");
-  readoutValue->setMinimumWidth(3);
+  // The value fills the room up to "Hz", right-aligned, so that a wide
+  // label or a four-digit value never runs into the text before it.
+  readoutValue = MakeLabel(readoutPanel, 112, 0, 52, 13, "");
+  readoutValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   readoutValue->raise();
   readoutUnit = MakeLabel(readoutPanel, 168, 0, 13, 13, "Hz");
 
@@ -156,6 +176,7 @@ void MainWindow::BuildControls() {
   // One line high: a long callsign scrolls sideways. Wrapped, one unbroken
   // token of many kilobytes takes seconds to lay out after every edit.
   callsignBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+  FitOneLine(callsignBox);
   pttPortGroup = new RadioGroup("PTT Function", {"COM 1", "COM 2", "COM 3", "COM 4", "NONE"}, setupPanel);
   pttPortGroup->setGeometry(40, 88, 73, 89);
   pttPortGroup->SetItemIndex(4);

@@ -16,6 +16,7 @@ struct SpeedTraits {
   int waterfallWidth;       // visible width of the waterfall
   int rightLabelLeft;       // position of the right-hand scale label
   const char* rightLabel;   // its caption
+  const char* leftLabel;    // the left-hand scale label: the frequency of column 0
   int framesPerSlot;        // analysis frames per 4096-sample capture slot
   int peakHalfWidth;        // columns either side of the tuned column that the plot scans
   // Waterfall columns first..last are computed, column x showing FFT bin x + binOffset.

@@ -10,6 +10,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QSlider>
 #include <QTimer>
 
@@ -97,9 +100,12 @@ TEST_F(WindowTest, SpeedSetsWaterfallWidthAndScale) {
     int width;
     int labelLeft;
     const char* label;
+    const char* leftLabel;  // the frequency of the waterfall's left edge
     int32_t tuneBin;
   };
-  const Case cases[] = {{2, 512, 500, "2756 Hz", 186}, {1, 600, 568, "2315 Hz", 112}, {0, 600, 568, "1506 Hz", 223}};
+  const Case cases[] = {{2, 512, 500, "2756 Hz", "0 Hz", 186},
+                        {1, 600, 568, "2315 Hz", "700 Hz", 112},
+                        {0, 600, 568, "1506 Hz", "700 Hz", 223}};
   MainWindow& f = Start();
   for (const Case& c : cases) {
     f.speedGroup->SetItemIndex(c.speed);
@@ -107,6 +113,8 @@ TEST_F(WindowTest, SpeedSetsWaterfallWidthAndScale) {
     EXPECT_EQ(f.waterfall->width(), c.width) << c.speed;
     EXPECT_EQ(f.rightScaleLabel->x(), c.labelLeft) << c.speed;
     EXPECT_EQ(f.rightScaleLabel->text(), c.label) << c.speed;
+    EXPECT_EQ(f.leftScaleLabel->text(), c.leftLabel) << c.speed;
+    EXPECT_EQ(ClickFrequency(SpeedFromIndex(c.speed), 0), c.speed == 2 ? 0.0f : 700.1953f);
     EXPECT_EQ(f.Core().View().tuning.bin, c.tuneBin) << c.speed;
     EXPECT_EQ(TraitsOf(f.Core().View().speed).fftSize, 4096u >> c.speed);
   }
@@ -254,6 +262,60 @@ TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone)
   QFile config(workDir.filePath("KORVTONE.INI"));
   ASSERT_TRUE(config.open(QIODevice::ReadOnly));
   EXPECT_EQ(config.readAll(), QByteArray("PA3XYZ NONE NONE"));
+}
+
+
+// Every text of the window whole at the platform's font: labels wide enough
+// for their captions and clear of each other, the readout's value clear of
+// its label, radio items inside their frames and apart, and the callsign's
+// line (descenders too) inside its one-line box.
+TEST_F(WindowTest, EveryTextIsWholeAndNothingOverlaps) {
+  WriteConfig("PA3XYZ /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 x");
+  MainWindow& f = Start();
+  const QList<QLabel*> labels = f.centralWidget()->findChildren<QLabel*>();
+  for (QLabel* label : labels) {
+    if (label->text().isEmpty() || label == f.readoutValue) continue;
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+  }
+  for (QLabel* a : labels) {
+    for (QLabel* b : labels) {
+      if (a == b || a->parentWidget() != b->parentWidget() || a->text().isEmpty() || b->text().isEmpty()) continue;
+      if (a == f.readoutValue || b == f.readoutValue) continue;
+      EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->text().toStdString() << " / " << b->text().toStdString();
+    }
+  }
+  f.WaterfallPointerMoved(599);  // the widest value, "1506.344"
+  const QFontMetrics metrics = f.readoutValue->fontMetrics();
+  const int valueLeft = f.readoutValue->x() + f.readoutValue->width() - metrics.horizontalAdvance(f.readoutValue->text());
+  EXPECT_GT(valueLeft, f.readoutLabel->x() + metrics.horizontalAdvance(f.readoutLabel->text()));
+
+  f.SetUpClicked();
+  for (RadioGroup* group : {f.speedGroup, f.pttPortGroup}) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.text = group->title();
+    const QRect inside = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
+    const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
+    for (QRadioButton* item : items) {
+      EXPECT_TRUE(inside.contains(item->geometry())) << item->text().toStdString();
+      for (QRadioButton* other : items) {
+        if (other == item) continue;
+        EXPECT_FALSE(item->geometry().intersects(other->geometry())) << item->text().toStdString();
+      }
+    }
+  }
+  // The sixth item shows the end of the device path and the whole as its tooltip.
+  const QList<QRadioButton*> ports = f.pttPortGroup->findChildren<QRadioButton*>();
+  ASSERT_EQ(ports.size(), 6);
+  EXPECT_TRUE(ports[5]->text().endsWith("port0")) << ports[5]->text().toStdString();
+  EXPECT_EQ(ports[5]->toolTip(), "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  EXPECT_EQ(f.pttPortGroup->ItemCaption(5), ports[5]->toolTip());
+
+  // The caret spans the line's ascent and descent.
+  f.callsignBox->setPlainText("py");
+  EXPECT_GE(f.callsignBox->cursorRect().top(), 0);
+  EXPECT_LT(f.callsignBox->cursorRect().bottom(), f.callsignBox->viewport()->height());
 }
 
 }  // namespace
