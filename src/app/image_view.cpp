@@ -12,9 +12,15 @@ ImageView::ImageView(int surfaceWidth, int surfaceHeight, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ImageView::paintEvent(QPaintEvent*) {
+void ImageView::ShowChanges() {
+  const QRect changed = surface_.TakeChanged();
+  if (!changed.isNull()) update(changed);
+}
+
+void ImageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(0, 0, surface_.Image());
+  const QRect area = event->rect();
+  painter.drawImage(area.topLeft(), surface_.Image(), area);
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {

@@ -15,6 +15,8 @@ class ImageView final : public QWidget {
  public:
   ImageView(int surfaceWidth, int surfaceHeight, QWidget* parent);
   ImageSurface& Surface() { return surface_; }
+  // Repaints only what was painted on the surface since the last call.
+  void ShowChanges();
 
  signals:
   void MouseMovedAt(int x, int y);

@@ -165,6 +165,7 @@ void MainWindow::MirrorStation() {
     SetRunning(receiveTimer, view.receiveStepsRunning);
     SetRunning(drainTimer, view.receiveStepsRunning);
     drainSleeping_ = false;
+    receiveSleeping_ = false;
   }
   // Retries run from the moment receiving has no device, also while a box
   // about it waits for its OK.

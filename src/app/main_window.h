@@ -107,6 +107,9 @@ class MainWindow final : public QMainWindow {
   // it counts as on while it sleeps.
   bool DrainEnabled() const;
   bool RefillPollEnabled() const;
+  // The same for the slot analysis: it sleeps while no slot waits and the
+  // drain wakes it when it stores one.
+  bool ReceiveTicksEnabled() const;
   bool Activated() const;
 
   // Event handlers: the operator's actions and the timers.
@@ -162,6 +165,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<Station> station_;
   EventFdWakeup* drainWakeup_ = nullptr;
   bool drainSleeping_ = false;
+  bool receiveSleeping_ = false;
   bool refillPollSleeping_ = false;
   bool receiveStepsShown_ = true;
   bool refillShown_ = true;

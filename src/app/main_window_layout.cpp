@@ -185,6 +185,9 @@ void MainWindow::BuildControls() {
   setupCancelButton = MakeButton(setupPanel, 96, 184, 65, 25, "Cancel");
   setupCancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   setupPanel->hide();
+  // The plot's last column lies under the Speed group's first: stacked above
+  // the group, a plot update repaints the plot alone.
+  plot->raise();
   setupPanel->raise();
   readoutPanel->raise();
 }

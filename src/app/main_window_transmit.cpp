@@ -13,10 +13,18 @@
 namespace qvr {
 
 void MainWindow::ReceiveTick() {
-  // The next tick comes a full interval after a slot's work.
-  if (!station_->AnalyseOldestSlot()) return;
-  waterfall->update();
-  plot->update();
+  // The next tick comes a full interval after a slot's work. With no slot
+  // waiting the tick sleeps until the drain stores one, instead of waking the
+  // window ten times a second to find nothing.
+  if (!station_->AnalyseOldestSlot()) {
+    if (drainWakeup_->Usable()) {
+      receiveTimer->stop();
+      receiveSleeping_ = true;
+    }
+    return;
+  }
+  waterfall->ShowChanges();
+  plot->ShowChanges();
   ShowTrackedFrequency();
   receiveTimer->start();
 }
@@ -27,6 +35,11 @@ void MainWindow::DrainTick() {
   // polling alone would cost more than all the receive work.
   if (station_->DrainOneCaptureBuffer()) {
     drainTimer->start();
+    if (receiveSleeping_) {
+      // The slot is analysed one interval on, as the design's pacing has it.
+      receiveSleeping_ = false;
+      receiveTimer->start();
+    }
   } else if (drainWakeup_->Usable()) {
     drainTimer->stop();
     drainSleeping_ = true;
@@ -55,6 +68,8 @@ void MainWindow::CaptureReopenDue() {
   station_->RetryOpenCapture();
   MirrorStation();  // waits again when this try failed
 }
+
+bool MainWindow::ReceiveTicksEnabled() const { return receiveTimer->isActive() || receiveSleeping_; }
 
 bool MainWindow::DrainEnabled() const { return drainTimer->isActive() || drainSleeping_; }
 

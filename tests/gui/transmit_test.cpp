@@ -27,7 +27,7 @@ class TransmitTest : public WindowTest {
   void ExpectReceiveState(MainWindow& f) {
     EXPECT_EQ(f.txButton->text(), "Tx ON");
     EXPECT_FALSE(f.txIndicator->isVisible());
-    EXPECT_TRUE(f.receiveTimer->isActive());
+    EXPECT_TRUE(f.ReceiveTicksEnabled());
     EXPECT_TRUE(f.DrainEnabled());
     EXPECT_FALSE(f.cwIdButton->isEnabled());
     EXPECT_FALSE(f.tuneButton->isEnabled());
@@ -48,7 +48,7 @@ TEST_F(TransmitTest, SwitchesEveryControlBothWays) {
   EXPECT_EQ(f.txButton->text(), "Tx OFF");
   EXPECT_TRUE(f.txIndicator->isVisible());
   EXPECT_TRUE(f.RefillPollEnabled());
-  EXPECT_FALSE(f.receiveTimer->isActive());
+  EXPECT_FALSE(f.ReceiveTicksEnabled());
   EXPECT_FALSE(f.DrainEnabled());
   EXPECT_TRUE(f.cwIdButton->isEnabled());
   EXPECT_TRUE(f.tuneButton->isEnabled());

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,9 @@
 #include <QStyleOptionGroupBox>
 #include <QSlider>
 #include <QTimer>
+
+#include <map>
+#include <vector>
 
 #include "app/image_view.h"
 #include "app/radio_group.h"
@@ -73,7 +77,7 @@ TEST_F(WindowTest, StartsInReceiveWithTheDesignedControls) {
   EXPECT_EQ(f.receiveTimer->interval(), 100);
   EXPECT_EQ(f.refillTimer->interval(), 10);
   EXPECT_EQ(f.drainTimer->interval(), 2);
-  EXPECT_TRUE(f.receiveTimer->isActive() && f.RefillPollEnabled() && f.DrainEnabled());
+  EXPECT_TRUE(f.ReceiveTicksEnabled() && f.RefillPollEnabled() && f.DrainEnabled());
   EXPECT_FALSE(f.cwIdLockoutTimer->isActive());
 
   // Tuning defaults and a running receiver.
@@ -229,19 +233,23 @@ TEST_F(WindowTest, TypedLettersAreUpperCasedPastedTextIsNot) {
 
 TEST_F(WindowTest, TimersTickWhileAMessageBoxWaits) {
   MainWindow& f = Start();
-  int ticks = 0;
-  QObject::connect(f.receiveTimer, &QTimer::timeout, [&] { ++ticks; });
+  // The sound card delivers a buffer every 100 ms; the drain and the
+  // analysis must keep up while the box waits in its own loop.
+  QTimer card;
+  const std::vector<int16_t> audio(4096, 0);
+  QObject::connect(&card, &QTimer::timeout, [&] { soundIn.Deliver(audio); });
+  card.start(100);
+  const uint32_t analysedBefore = f.Core().Capture().CaptureReadCount();
   // Close the real (modal) box after a while, from inside its own loop.
-  QTimer::singleShot(400, [] {
+  QTimer::singleShot(700, [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (qobject_cast<QMessageBox*>(w)) w->close();
     }
   });
   QtMessageBox real;
   real.Show("KORVA QuillonVR Program", "Cannot Open Audio Input Device", MessageIcon::Warning);
-  EXPECT_GE(ticks, 2);
+  EXPECT_GE(f.Core().Capture().CaptureReadCount() - analysedBefore, 2u);
 }
-
 
 TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone) {
   WriteConfig("PA3XYZ NONE NONE");
@@ -316,6 +324,40 @@ TEST_F(WindowTest, EveryTextIsWholeAndNothingOverlaps) {
   f.callsignBox->setPlainText("py");
   EXPECT_GE(f.callsignBox->cursorRect().top(), 0);
   EXPECT_LT(f.callsignBox->cursorRect().bottom(), f.callsignBox->viewport()->height());
+}
+
+
+// A receive tick repaints what it painted: the waterfall and the plot's
+// strip, never the whole plot and never the controls beside it.
+TEST_F(WindowTest, AReceiveTickRepaintsOnlyWhatChanged) {
+  MainWindow& f = Start();
+  struct PaintLog : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) rects[watched].push_back(static_cast<QPaintEvent*>(event)->rect());
+      return false;
+    }
+    std::map<QObject*, std::vector<QRect>> rects;
+  } log;
+  for (QWidget* w : std::initializer_list<QWidget*>{f.plot, f.waterfall, f.speedGroup}) w->installEventFilter(&log);
+  QApplication::processEvents();
+  log.rects.clear();
+  ASSERT_TRUE(soundIn.Deliver(std::vector<int16_t>(4096, 1000)));
+  f.DrainTick();
+  f.ReceiveTick();
+  QApplication::processEvents();
+  EXPECT_TRUE(log.rects[f.speedGroup].empty()) << "the Speed group was repainted by a plot update";
+  ASSERT_FALSE(log.rects[f.plot].empty());
+  for (const QRect& r : log.rects[f.plot]) {
+    EXPECT_GE(r.top(), f.plot->height() - 56) << "more than the plot's strip was repainted";
+  }
+  EXPECT_FALSE(log.rects[f.waterfall].empty());
+  // A line feed changes the whole plot; its last column lies under the Speed
+  // group's first, and still the group is not repainted.
+  log.rects.clear();
+  f.plot->update();
+  QApplication::processEvents();
+  EXPECT_FALSE(log.rects[f.plot].empty());
+  EXPECT_TRUE(log.rects[f.speedGroup].empty()) << "the Speed group was repainted by a whole-plot update";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qvr {
 
@@ -20,7 +21,23 @@ ImageSurface::ImageSurface(int width, int height) : image_(width, height, QImage
 void ImageSurface::SetPixel(int x, int y, ColorRef colour) {
   if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
   reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToQRgb(colour);
+  Changed(x, y, x + 1, y + 1);
 }
+
+void ImageSurface::Changed(int left, int top, int right, int bottom) {
+  // Painting goes row by row; extend the rectangle without building a QRect
+  // for every pixel.
+  if (changed_.isNull()) {
+    changed_.setCoords(left, top, right - 1, bottom - 1);
+    return;
+  }
+  if (left < changed_.left()) changed_.setLeft(left);
+  if (top < changed_.top()) changed_.setTop(top);
+  if (right - 1 > changed_.right()) changed_.setRight(right - 1);
+  if (bottom - 1 > changed_.bottom()) changed_.setBottom(bottom - 1);
+}
+
+QRect ImageSurface::TakeChanged() { return std::exchange(changed_, QRect()); }
 
 ColorRef ImageSurface::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return kWhite;
@@ -39,6 +56,7 @@ void ImageSurface::CopyRect(const Rect& dest, const Rect& source) {
   w = std::min({w, image_.width() - sx, image_.width() - dx});
   h = std::min({h, image_.height() - sy, image_.height() - dy});
   if (w <= 0 || h <= 0) return;
+  Changed(dx, dy, dx + w, dy + h);
   const size_t bytes = static_cast<size_t>(w) * sizeof(QRgb);
   // Rows in the order that never overwrites a row before it is read.
   if (dy <= sy) {

@@ -21,9 +21,15 @@ class ImageSurface final : public Surface {
   void FillRectOutlined(const Rect& rect, ColorRef fill, ColorRef outline) override;
 
   const QImage& Image() const { return image_; }
+  // What changed since the last call: the bounding rectangle of every pixel
+  // written, so the window repaints that region instead of the picture.
+  QRect TakeChanged();
 
  private:
+  void Changed(int left, int top, int right, int bottom);
+
   QImage image_;
+  QRect changed_;
 };
 
 QRgb ToQRgb(ColorRef colour);
