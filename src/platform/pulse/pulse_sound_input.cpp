@@ -9,56 +9,24 @@
 #include <array>
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/pulse_stream_support.h"
 
 namespace qvr {
-
-namespace {
-constexpr std::chrono::milliseconds kStreamReadyTimeout{3000};
-}  // namespace
 
 PulseSoundInput::PulseSoundInput() = default;
 
 PulseSoundInput::~PulseSoundInput() { Close(); }
 
-void PulseSoundInput::ChooseDevice(const std::string& name) { device_ = name; }
-
-bool PulseSoundInput::OpenedDefaultInstead() const { return defaultInstead_; }
-
-bool PulseSoundInput::IsOpen() const { return open_; }
-
-bool PulseSoundInput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
-  if (open_) return false;
-  defaultInstead_ = false;
-  auto connection = std::make_unique<PulseConnection>();
-  if (!connection->Connect([this] { Lose(); })) return false;
-  connection_ = std::move(connection);
-  {
-    PulseLock lock(*connection_);
-    listener_ = &listener;
-    lost_ = false;
-    recording_ = false;
-    filled_ = 0;
-    stream_ = ConnectStream(sampleRate, device_.empty() ? nullptr : device_.c_str());
-    if (stream_ == nullptr && !device_.empty() && pa_context_errno(connection_->Context()) == PA_ERR_NOENTITY) {
-      stream_ = ConnectStream(sampleRate, nullptr);
-      defaultInstead_ = stream_ != nullptr;
-    }
-    // Raised under the lock: from here a failure of the stream is a loss.
-    open_ = stream_ != nullptr;
-  }
-  if (!open_) {
-    connection_->Disconnect();
-    connection_.reset();
-    listener_ = nullptr;
-  }
-  return open_;
+void PulseSoundInput::ForgetProgress() {
+  recording_ = false;
+  filled_ = 0;
 }
 
 pa_stream* PulseSoundInput::ConnectStream(uint32_t sampleRate, const char* device) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
   pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR receive", &spec, nullptr);
   if (stream == nullptr) return nullptr;
-  pa_stream_set_state_callback(stream, &PulseSoundInput::OnStreamState, this);
+  pa_stream_set_state_callback(stream, &PulseDevice::OnStreamState, this);
   pa_stream_set_read_callback(stream, &PulseSoundInput::OnRead, this);
   // One fragment per capture buffer; the source's latency follows it, so
   // neither the server nor this process wakes more often than needed.
@@ -71,19 +39,10 @@ pa_stream* PulseSoundInput::ConnectStream(uint32_t sampleRate, const char* devic
   stream_ = stream;  // the state callback knows its stream by this
   const bool connected =
       pa_stream_connect_record(stream, device, &attr, PA_STREAM_ADJUST_LATENCY) >= 0 &&
-      connection_->WaitUntil(
-          [stream] {
-            const pa_stream_state_t s = pa_stream_get_state(stream);
-            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
-          },
-          kStreamReadyTimeout) &&
-      pa_stream_get_state(stream) == PA_STREAM_READY;
+      WaitUntilStreamReady(*connection_, stream);
   stream_ = nullptr;
   if (connected) return stream;
-  pa_stream_set_state_callback(stream, nullptr, nullptr);
-  pa_stream_set_read_callback(stream, nullptr, nullptr);
-  pa_stream_disconnect(stream);
-  pa_stream_unref(stream);
+  ReleaseStream(stream);
   return nullptr;
 }
 
@@ -113,46 +72,10 @@ void PulseSoundInput::Reset() {
   HandBackAll();
 }
 
-void PulseSoundInput::Close() {
-  if (!open_) return;
-  {
-    PulseLock lock(*connection_);
-    HandBackAll();
-    DropStream();
-    open_ = false;
-    listener_ = nullptr;
-  }
-  connection_->Disconnect();
-  connection_.reset();
-}
-
-void PulseSoundInput::DropStream() {
-  if (stream_ == nullptr) return;
-  // No callback may reach us once the lock is released.
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_read_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
-}
-
 void PulseSoundInput::HandBackAll() {
   recording_ = false;
   filled_ = 0;
   held_.HandBackAll([this](int number) { listener_->BufferDone(number); });
-}
-
-void PulseSoundInput::Lose() {
-  if (!open_ || lost_) return;
-  lost_ = true;
-  HandBackAll();
-  listener_->DeviceLost();
-}
-
-void PulseSoundInput::OnStreamState(pa_stream* stream, void* self) {
-  auto* input = static_cast<PulseSoundInput*>(self);
-  if (stream == input->stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) input->Lose();
-  input->connection_->Signal();
 }
 
 void PulseSoundInput::OnRead(pa_stream* stream, size_t, void* self) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/pulse/held_buffers.h"
+#include "platform/pulse/pulse_device.h"
 #include "platform/sound_device.h"
 
 struct pa_stream;
@@ -44,46 +45,30 @@ class PulseConnection;
 // then DeviceLost() is called once; the device stays open but idle (buffers
 // added are refused without notification) until Close(). A new Open() then
 // connects afresh.
-class PulseSoundInput final : public SoundInput {
+class PulseSoundInput final : public PulseDevice<SoundInput> {
  public:
   static constexpr uint32_t kFragmentBytes = 8192;  // one capture buffer
 
   PulseSoundInput();
   ~PulseSoundInput() override;
-  PulseSoundInput(const PulseSoundInput&) = delete;
-  PulseSoundInput& operator=(const PulseSoundInput&) = delete;
 
-  bool Open(uint32_t sampleRate, SoundBufferListener& listener) override;
   void AddBuffer(int bufferNumber, std::span<int16_t> samples) override;
   void Start() override;
   void Stop() override;
   void Reset() override;
-  void Close() override;
-  bool IsOpen() const override;
-  void ChooseDevice(const std::string& name) override;
-  bool OpenedDefaultInstead() const override;
 
  private:
-  static void OnStreamState(pa_stream* stream, void* self);
   static void OnRead(pa_stream* stream, size_t bytes, void* self);
 
   // Loop lock held for all of these.
-  pa_stream* ConnectStream(uint32_t sampleRate, const char* device);
-  void DropStream();
+  pa_stream* ConnectStream(uint32_t sampleRate, const char* device) override;
+  void ForgetProgress() override;
   void Store(const int16_t* samples, size_t count);
-  void HandBackAll();
-  void Lose();
+  void HandBackAll() override;
 
-  std::unique_ptr<PulseConnection> connection_;
-  pa_stream* stream_ = nullptr;
-  SoundBufferListener* listener_ = nullptr;
   HeldBuffers<int16_t> held_;
   size_t filled_ = 0;  // samples already in the oldest held buffer
   bool recording_ = false;
-  bool lost_ = false;
-  std::string device_;
-  bool defaultInstead_ = false;
-  std::atomic<bool> open_{false};
 };
 
 }  // namespace qvr

@@ -9,54 +9,23 @@
 #include <algorithm>
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/pulse_stream_support.h"
 
 namespace qvr {
-
-namespace {
-constexpr std::chrono::milliseconds kStreamReadyTimeout{3000};
-}  // namespace
 
 PulseSoundOutput::PulseSoundOutput() = default;
 
 PulseSoundOutput::~PulseSoundOutput() { Close(); }
 
-void PulseSoundOutput::ChooseDevice(const std::string& name) { device_ = name; }
-
-bool PulseSoundOutput::OpenedDefaultInstead() const { return defaultInstead_; }
-
-bool PulseSoundOutput::IsOpen() const { return open_; }
-
-bool PulseSoundOutput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
-  if (open_) return false;
-  defaultInstead_ = false;
-  auto connection = std::make_unique<PulseConnection>();
-  if (!connection->Connect([this] { Lose(); })) return false;
-  connection_ = std::move(connection);
-  {
-    PulseLock lock(*connection_);
-    listener_ = &listener;
-    lost_ = false;
-    taken_ = 0;
-    stream_ = ConnectStream(sampleRate, device_.empty() ? nullptr : device_.c_str());
-    if (stream_ == nullptr && !device_.empty() && pa_context_errno(connection_->Context()) == PA_ERR_NOENTITY) {
-      stream_ = ConnectStream(sampleRate, nullptr);
-      defaultInstead_ = stream_ != nullptr;
-    }
-    open_ = stream_ != nullptr;
-  }
-  if (!open_) {
-    connection_->Disconnect();
-    connection_.reset();
-    listener_ = nullptr;
-  }
-  return open_;
+void PulseSoundOutput::ForgetProgress() {
+  taken_ = 0;
 }
 
 pa_stream* PulseSoundOutput::ConnectStream(uint32_t sampleRate, const char* device) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
   pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR transmit", &spec, nullptr);
   if (stream == nullptr) return nullptr;
-  pa_stream_set_state_callback(stream, &PulseSoundOutput::OnStreamState, this);
+  pa_stream_set_state_callback(stream, &PulseDevice::OnStreamState, this);
   pa_stream_set_write_callback(stream, &PulseSoundOutput::OnWrite, this);
   // The whole path to the speaker holds about two buffers: what goes to the
   // air follows the send box closely, and "Tx OFF" cuts little.
@@ -69,19 +38,10 @@ pa_stream* PulseSoundOutput::ConnectStream(uint32_t sampleRate, const char* devi
   stream_ = stream;
   const bool connected =
       pa_stream_connect_playback(stream, device, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0 &&
-      connection_->WaitUntil(
-          [stream] {
-            const pa_stream_state_t s = pa_stream_get_state(stream);
-            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
-          },
-          kStreamReadyTimeout) &&
-      pa_stream_get_state(stream) == PA_STREAM_READY;
+      WaitUntilStreamReady(*connection_, stream);
   stream_ = nullptr;
   if (connected) return stream;
-  pa_stream_set_state_callback(stream, nullptr, nullptr);
-  pa_stream_set_write_callback(stream, nullptr, nullptr);
-  pa_stream_disconnect(stream);
-  pa_stream_unref(stream);
+  ReleaseStream(stream);
   return nullptr;
 }
 
@@ -102,29 +62,6 @@ void PulseSoundOutput::Reset() {
   if (lost_) return;
   if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
   HandBackAll();
-}
-
-void PulseSoundOutput::Close() {
-  if (!open_) return;
-  {
-    PulseLock lock(*connection_);
-    HandBackAll();
-    DropStream();
-    open_ = false;
-    listener_ = nullptr;
-  }
-  connection_->Disconnect();
-  connection_.reset();
-}
-
-void PulseSoundOutput::DropStream() {
-  if (stream_ == nullptr) return;
-  // No callback may reach us once the lock is released.
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_write_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
 }
 
 void PulseSoundOutput::Feed(size_t bytes) {
@@ -149,19 +86,6 @@ void PulseSoundOutput::Feed(size_t bytes) {
 void PulseSoundOutput::HandBackAll() {
   taken_ = 0;
   held_.HandBackAll([this](int number) { listener_->BufferDone(number); });
-}
-
-void PulseSoundOutput::Lose() {
-  if (!open_ || lost_) return;
-  lost_ = true;
-  HandBackAll();
-  listener_->DeviceLost();
-}
-
-void PulseSoundOutput::OnStreamState(pa_stream* stream, void* self) {
-  auto* output = static_cast<PulseSoundOutput*>(self);
-  if (stream == output->stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) output->Lose();
-  output->connection_->Signal();
 }
 
 void PulseSoundOutput::OnWrite(pa_stream*, size_t bytes, void* self) { static_cast<PulseSoundOutput*>(self)->Feed(bytes); }

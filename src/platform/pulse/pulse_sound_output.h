@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/pulse/held_buffers.h"
+#include "platform/pulse/pulse_device.h"
 #include "platform/sound_device.h"
 
 struct pa_stream;
@@ -35,44 +36,28 @@ class PulseConnection;
 // failed or ended, connection failed), never silence: the held buffers are
 // handed back, then DeviceLost() once. After a loss, writes are refused (no
 // notification) until Close(); the next Open() connects afresh.
-class PulseSoundOutput final : public SoundOutput {
+class PulseSoundOutput final : public PulseDevice<SoundOutput> {
  public:
   static constexpr uint32_t kServerQueueBytes = 16384;  // two output buffers
   static constexpr uint32_t kRequestBytes = 8192;       // one output buffer
 
   PulseSoundOutput();
   ~PulseSoundOutput() override;
-  PulseSoundOutput(const PulseSoundOutput&) = delete;
-  PulseSoundOutput& operator=(const PulseSoundOutput&) = delete;
 
-  bool Open(uint32_t sampleRate, SoundBufferListener& listener) override;
   void Write(int bufferNumber, std::span<const int16_t> samples) override;
   void Reset() override;
-  void Close() override;
-  bool IsOpen() const override;
-  void ChooseDevice(const std::string& name) override;
-  bool OpenedDefaultInstead() const override;
 
  private:
-  static void OnStreamState(pa_stream* stream, void* self);
   static void OnWrite(pa_stream* stream, size_t bytes, void* self);
 
   // Loop lock held for all of these.
-  pa_stream* ConnectStream(uint32_t sampleRate, const char* device);
-  void DropStream();
+  pa_stream* ConnectStream(uint32_t sampleRate, const char* device) override;
+  void ForgetProgress() override;
   void Feed(size_t bytes);
-  void HandBackAll();
-  void Lose();
+  void HandBackAll() override;
 
-  std::unique_ptr<PulseConnection> connection_;
-  pa_stream* stream_ = nullptr;
-  SoundBufferListener* listener_ = nullptr;
   HeldBuffers<const int16_t> held_;
   size_t taken_ = 0;  // samples of the oldest held buffer already sent
-  bool lost_ = false;
-  std::string device_;
-  bool defaultInstead_ = false;
-  std::atomic<bool> open_{false};
 };
 
 }  // namespace qvr
