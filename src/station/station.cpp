@@ -149,7 +149,8 @@ bool Station::AnalyseOldestSlot() {
 }
 
 bool Station::ChoosePttMethod(const PttSettings& settings) {
-  if (playback_.Transmitting()) return false;
+  // After the end, nothing may open a keying path again.
+  if (playback_.Transmitting() || shutDown_) return false;
   EndPttTest();
   pttChoice_ = settings;
   if (activated_) ptt_.UseMethod(settings);
@@ -157,7 +158,7 @@ bool Station::ChoosePttMethod(const PttSettings& settings) {
 }
 
 bool Station::StartPttTest() {
-  if (playback_.Transmitting() || pttTestRunning_) return false;
+  if (playback_.Transmitting() || pttTestRunning_ || shutDown_) return false;
   pttTestRunning_ = true;
   ptt_.KeyPtt();
   return true;
@@ -171,6 +172,7 @@ void Station::EndPttTest() {
 }
 
 void Station::Shutdown() {
+  shutDown_ = true;
   pttTestRunning_ = false;
   playback_.SetTransmitting(false);
   playback_.ClosePlayback();

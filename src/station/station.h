@@ -200,6 +200,7 @@ class Station {
   bool receiveStepsRunning_ = true;
   bool refillRunning_ = true;
   bool pttTestRunning_ = false;
+  bool shutDown_ = false;
   PttSettings pttChoice_;
 
   RampTableType rampTable_;
