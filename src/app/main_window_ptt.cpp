@@ -47,7 +47,8 @@ bool MainWindow::TestPtt(const PttSettings& settings) {
 
 void MainWindow::PttMethodClicked() {
   const PttSettings before = station_->PttMethodChosen();
-  PttDialog dialog(before, HamlibRigModels(), [this](const PttSettings& s) { return TestPtt(s); }, this);
+  PttDialog dialog(
+      before, HamlibRigModels(), [this](const PttSettings& s) { return TestPtt(s); }, this);
   const bool accepted = dialog.exec() == QDialog::Accepted;
   if (ending_) return;
   if (accepted) {

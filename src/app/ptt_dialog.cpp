@@ -34,10 +34,9 @@ PttDialog::PttDialog(const PttSettings& current, const std::vector<RigModelEntry
 
   rigModelBox = new QComboBox(this);
   for (const RigModelEntry& m : models) {
-    rigModelBox->addItem(QString("%1 %2 (%3)")
-                             .arg(QString::fromStdString(m.maker), QString::fromStdString(m.name))
-                             .arg(m.model),
-                         m.model);
+    rigModelBox->addItem(
+        QString("%1 %2 (%3)").arg(QString::fromStdString(m.maker), QString::fromStdString(m.name)).arg(m.model),
+        m.model);
   }
   rigModelBox->setCurrentIndex(std::max(0, rigModelBox->findData(current.rigModel)));
   rigPortBox = new QLineEdit(QString::fromStdString(current.rigPort), this);

@@ -9,12 +9,9 @@ namespace {
 
 const char* MethodName(PttMethod method) {
   switch (method) {
-    case PttMethod::HamlibCat:
-      return "hamlib-cat";
-    case PttMethod::Cm108:
-      return "cm108";
-    case PttMethod::SerialLines:
-      break;
+    case PttMethod::HamlibCat: return "hamlib-cat";
+    case PttMethod::Cm108: return "cm108";
+    case PttMethod::SerialLines: break;
   }
   return "serial";
 }

@@ -17,11 +17,11 @@ enum class PttMethod {
 // station needs nothing of the place they are stored in.
 struct PttSettings {
   PttMethod method = PttMethod::SerialLines;
-  int rigModel = 1;        // hamlib's model number (1: its dummy rig)
-  std::string rigPort;     // device or host:port of the rig; empty: the rig's default
-  int rigSpeed = 0;        // serial speed in baud; 0: the rig's default
+  int rigModel = 1;     // hamlib's model number (1: its dummy rig)
+  std::string rigPort;  // device or host:port of the rig; empty: the rig's default
+  int rigSpeed = 0;     // serial speed in baud; 0: the rig's default
   std::string hidrawPath = "/dev/hidraw0";
-  int gpio = 3;            // GPIO 1..8 of the CM108; 3 is the usual PTT pin
+  int gpio = 3;  // GPIO 1..8 of the CM108; 3 is the usual PTT pin
 
   bool operator==(const PttSettings&) const = default;
 };

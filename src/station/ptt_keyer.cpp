@@ -38,15 +38,9 @@ void PttKeyer::OpenLine() {
   if (line_ && line_->Open()) return;
   line_.reset();
   switch (settings_.method) {
-    case PttMethod::SerialLines:
-      messages_.Show(kSerialCaption, kCannotOpenPortText, MessageIcon::Warning);
-      break;
-    case PttMethod::HamlibCat:
-      Say(kCannotOpenRigText);
-      break;
-    case PttMethod::Cm108:
-      Say(kCannotOpenCm108Text);
-      break;
+    case PttMethod::SerialLines: messages_.Show(kSerialCaption, kCannotOpenPortText, MessageIcon::Warning); break;
+    case PttMethod::HamlibCat: Say(kCannotOpenRigText); break;
+    case PttMethod::Cm108: Say(kCannotOpenCm108Text); break;
   }
 }
 

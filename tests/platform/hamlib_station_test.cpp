@@ -41,8 +41,8 @@ struct StationParts {
   HamlibPttLines rigLines;
 
   std::unique_ptr<Station> Make(const PttSettings& ptt) {
-    auto station = std::make_unique<Station>(
-        StationServices{messages, soundIn, soundOut, serial, waterfall, plot, boxes});
+    auto station =
+        std::make_unique<Station>(StationServices{messages, soundIn, soundOut, serial, waterfall, plot, boxes});
     station->SetPttLineMaker(rigLines);
     station->ChoosePttMethod(ptt);
     station->Activate(Speed::Cpm12, DisplaySizes{600, 81, 521, 433});
@@ -93,9 +93,7 @@ TEST_F(HamlibStationTest, TxOnKeysTheRigAndEveryWayOutReleasesIt) {
     station->ToggleTransmit();
     EXPECT_EQ(rig.Ptt(), true) << w.what;
     switch (w.way) {
-      case Way::TxOff:
-        station->ToggleTransmit();
-        break;
+      case Way::TxOff: station->ToggleTransmit(); break;
       case Way::Shutdown:
         station->Shutdown();
         EXPECT_FALSE(station->PttOpen()) << w.what;
@@ -104,9 +102,7 @@ TEST_F(HamlibStationTest, TxOnKeysTheRigAndEveryWayOutReleasesIt) {
         parts.soundOut.LoseDevice();
         EXPECT_EQ(station->RefillPlayedBuffer(), RefillResult::OutputLost) << w.what;
         break;
-      case Way::StationDestroyed:
-        station.reset();
-        break;
+      case Way::StationDestroyed: station.reset(); break;
     }
     EXPECT_EQ(rig.Ptt(), false) << w.what;
     // The file's serial port is not the keyed path under a rig method.
