@@ -9,6 +9,8 @@ packages=(
   g++ cmake make pkg-config libgtest-dev libbenchmark-dev
   # the window and its sound adapters
   qt6-base-dev qt6-qpa-plugins libgl-dev libpulse-dev
+  # PTT by CAT command or CM108 GPIO; tests: hamlib's rig daemon and client
+  libhamlib-dev libhamlib-utils
   fonts-dejavu-core fonts-liberation2 xdg-utils desktop-file-utils appstream libxml2-utils
   # tests: a private sound server, a virtual X display, screenshots
   pulseaudio pulseaudio-utils xvfb xauth x11-apps imagemagick

@@ -19,6 +19,7 @@ LAYERS = {
     "platform/memory": 3,
     "platform/fake": 3,
     "platform/posix": 3,
+    "platform/hamlib": 3,
     "platform/qt": 3,
     "platform/pulse": 3,
     "app": 4,

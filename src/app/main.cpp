@@ -53,6 +53,11 @@ int main(int argc, char* argv[]) {
   qvr::InstallPttSignalGuard();
   qvr::PlatformServices platform;
   qvr::MainWindow form(platform.Services());
+  form.OfferPttMethods(platform.PttLines());
   form.show();
-  return app.exec();
+  const int status = app.exec();
+  // A signal that waited for the transmitter's release ends the program now,
+  // as it would have without the wait.
+  qvr::EndAsDeferredSignal();
+  return status;
 }

@@ -148,6 +148,7 @@ void MainWindow::MirrorStation() {
   cwIdButton->setEnabled(view.cwIdEnabled);
   tuneButton->setEnabled(view.tuneEnabled);
   setUpAction->setEnabled(view.setUpEnabled);
+  if (pttMethodAction) pttMethodAction->setEnabled(view.setUpEnabled);
   speedGroup->setEnabled(view.speedChoiceEnabled);
   if (view.transmitting != transmittingShown_) {
     transmittingShown_ = view.transmitting;

@@ -16,10 +16,13 @@ class QTimer;
 
 namespace qvr {
 
+class EndingSignalWatch;
 class EventFdWakeup;
 class HelpOpener;
 class ImageView;
 class MessageBox;
+class PttLineMaker;
+struct PttSettings;
 class RadioGroup;
 class SendBoxFeed;
 class SerialLine;
@@ -99,6 +102,20 @@ class MainWindow final : public QMainWindow {
   QTimer *receiveTimer = nullptr, *refillTimer = nullptr, *drainTimer = nullptr, *cwIdLockoutTimer = nullptr;
   // Single shot, runs only while receiving has no input device.
   QTimer* captureReopenTimer = nullptr;
+  // The PTT methods beside the set-up panel's port; made by OfferPttMethods.
+  QMenu* stationMenu = nullptr;
+  QAction* pttMethodAction = nullptr;
+  QTimer* pttTestTimer = nullptr;
+
+  // Offers the keying methods of `lines` (the "Station" menu), applies the
+  // stored choice, and lets an ending signal close the window when the
+  // signal handler cannot release the transmitter itself.
+  void OfferPttMethods(PttLineMaker& lines);
+  void PttMethodClicked();
+  // "Test PTT": applies the shown choice and keys it for one second.
+  bool TestPtt(const PttSettings& settings);
+  // A signal asked the program to end: released and closed on this thread.
+  void EndRequestedBySignal();
 
   // The station core, read-only: the window changes it only through intents.
   const Station& Core() const { return *station_; }
@@ -159,6 +176,7 @@ class MainWindow final : public QMainWindow {
   void ShowSpeed(const StationView& view);
   static void SetRunning(QTimer* timer, bool run);
   void ShowTrackedFrequency();
+  bool ApplyPttMethod(const PttSettings& settings);
 
   WindowServices services_;
   std::unique_ptr<SendBoxFeed> textBoxes_;
@@ -170,6 +188,8 @@ class MainWindow final : public QMainWindow {
   bool receiveStepsShown_ = true;
   bool refillShown_ = true;
   bool transmittingShown_ = false;
+  EndingSignalWatch* endingSignals_ = nullptr;
+  bool ending_ = false;
 };
 
 }  // namespace qvr

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "platform/hamlib/hamlib_ptt_line.h"
 #include "platform/posix/posix_serial_line.h"
 #include "platform/pulse/pulse_sound_input.h"
 #include "platform/pulse/pulse_sound_output.h"
@@ -15,6 +16,8 @@ class PlatformServices {
  public:
   PlatformServices();
   WindowServices Services() { return {messages_, help_, soundIn_, soundOut_, serial_}; }
+  // The keying paths of the methods beside the serial lines.
+  PttLineMaker& PttLines() { return pttLines_; }
 
  private:
   QtMessageBox messages_;
@@ -22,6 +25,7 @@ class PlatformServices {
   PulseSoundInput soundIn_;
   PulseSoundOutput soundOut_;
   PosixSerialLine serial_;
+  HamlibPttLines pttLines_;
 };
 
 }  // namespace qvr

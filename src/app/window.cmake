@@ -4,9 +4,10 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 
 add_library(quillon_window STATIC
   main_window.cpp main_window_layout.cpp main_window_transmit.cpp main_window_setup.cpp
-  image_view.cpp program_settings.cpp radio_group.cpp upper_case_typing.cpp send_box_feed.cpp)
+  image_view.cpp program_settings.cpp radio_group.cpp upper_case_typing.cpp send_box_feed.cpp
+  main_window_ptt.cpp ptt_dialog.cpp ptt_settings_store.cpp ending_signal_watch.cpp)
 set_target_properties(quillon_window PROPERTIES AUTOMOC ON)
-target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform Qt6::Widgets)
+target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform quillon_hamlib quillon_posix Qt6::Widgets)
 
 add_executable(quillonvr main.cpp platform_services.cpp)
 target_link_libraries(quillonvr PRIVATE quillon_window quillon_pulse_platform quillon_posix)

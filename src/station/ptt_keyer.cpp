@@ -1,36 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "station/ptt_keyer.h"
 
+#include "station/serial_ptt_line.h"
+
 namespace qvr {
 
-PttKeyer::PttKeyer(SerialLine& line, MessageBox& messages) : line_(line), messages_(messages) {}
+PttKeyer::PttKeyer(SerialLine& line, MessageBox& messages) : serial_(line), messages_(messages) {}
 
-PttKeyer::~PttKeyer() { ClosePttPort(); }
+PttKeyer::~PttKeyer() { CloseLine(); }
+
+void PttKeyer::Say(const char* text) { messages_.Show(kProgramCaption, text, MessageIcon::Warning); }
 
 void PttKeyer::OpenPttPort(const std::string& name) {
-  // An open port would otherwise be lost still holding its lines.
-  ClosePttPort();
-  if (!line_.Open(name)) {
-    messages_.Show(kSerialCaption, kCannotOpenPortText, MessageIcon::Warning);
-    return;
-  }
-  // Whatever state the lines were left in, a newly opened port is released.
-  line_.SetKeyLines(false);
-  open_ = true;
+  serialPort_ = name;
+  if (settings_.method == PttMethod::SerialLines) OpenLine();
 }
 
 void PttKeyer::ClosePttPort() {
-  if (!open_) return;
-  open_ = false;
-  line_.Close();
+  serialPort_.reset();
+  if (settings_.method == PttMethod::SerialLines) CloseLine();
+}
+
+void PttKeyer::UseMethod(const PttSettings& settings) {
+  CloseLine();
+  settings_ = settings;
+  if (settings_.method != PttMethod::SerialLines || serialPort_) OpenLine();
+}
+
+void PttKeyer::OpenLine() {
+  // An open path would otherwise be lost still holding the transmitter.
+  CloseLine();
+  if (settings_.method == PttMethod::SerialLines) {
+    line_ = std::make_unique<SerialPttLine>(serial_, serialPort_.value_or(""));
+  } else if (maker_) {
+    line_ = maker_->MakeLine(settings_);
+  }
+  if (line_ && line_->Open()) return;
+  line_.reset();
+  switch (settings_.method) {
+    case PttMethod::SerialLines: messages_.Show(kSerialCaption, kCannotOpenPortText, MessageIcon::Warning); break;
+    case PttMethod::HamlibCat: Say(kCannotOpenRigText); break;
+    case PttMethod::Cm108: Say(kCannotOpenCm108Text); break;
+  }
+}
+
+void PttKeyer::CloseLine() {
+  if (!line_) return;
+  line_->Close();
+  line_.reset();
 }
 
 void PttKeyer::KeyPtt() {
-  if (open_) line_.SetKeyLines(true);
+  if (!PttPortOpen() || line_->Key()) return;
+  // A key that failed half way must not leave the transmitter on.
+  line_->Release();
+  Say(kCannotKeyText);
 }
 
 void PttKeyer::UnkeyPtt() {
-  if (open_) line_.SetKeyLines(false);
+  if (!PttPortOpen() || line_->Release()) return;
+  // One more try: a CAT command can be lost on a busy line.
+  if (line_->Release()) return;
+  Say(kCannotReleaseText);
 }
 
 }  // namespace qvr

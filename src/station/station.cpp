@@ -60,6 +60,8 @@ bool Station::Activate(Speed speed, const DisplaySizes& sizes) {
   if (activated_) return true;
   activated_ = true;  // raised first: the message boxes below wait in nested event loops
   speed_ = speed;
+  // The method first, so the file's port opens only when it is the one keyed.
+  ptt_.UseMethod(pttChoice_);
   const bool configRead = LoadStationConfig();
   firstActivation_ = true;
   captureRunning_ = false;
@@ -169,11 +171,36 @@ bool Station::AnalyseOldestSlot() {
   return analysed;
 }
 
+bool Station::ChoosePttMethod(const PttSettings& settings) {
+  // After the end, nothing may open a keying path again.
+  if (playback_.Transmitting() || shutDown_) return false;
+  EndPttTest();
+  pttChoice_ = settings;
+  if (activated_) ptt_.UseMethod(settings);
+  return true;
+}
+
+bool Station::StartPttTest() {
+  if (playback_.Transmitting() || pttTestRunning_ || shutDown_) return false;
+  pttTestRunning_ = true;
+  ptt_.KeyPtt();
+  return true;
+}
+
+void Station::EndPttTest() {
+  if (!pttTestRunning_) return;
+  pttTestRunning_ = false;
+  // A transmission started meanwhile owns the transmitter now.
+  if (!playback_.Transmitting()) ptt_.UnkeyPtt();
+}
+
 void Station::Shutdown() {
+  shutDown_ = true;
+  pttTestRunning_ = false;
   playback_.SetTransmitting(false);
   playback_.ClosePlayback();
   ptt_.UnkeyPtt();
-  ptt_.ClosePttPort();
+  ptt_.CloseForExit();
   capture_.CloseCapture();
 }
 

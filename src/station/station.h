@@ -107,6 +107,20 @@ class Station {
   SetUpOutcome ApplySetUp(std::u32string callsignBox, size_t selectionStart, size_t selectionEnd,
                           std::string_view portName);
 
+  // The keying method beside the set-up panel's port. Before activation the
+  // choice is kept and opened at start-up; afterwards the old path is
+  // released and the new one opened at once. Refused (false) while
+  // transmitting.
+  void SetPttLineMaker(PttLineMaker& maker) { ptt_.SetLineMaker(&maker); }
+  bool ChoosePttMethod(const PttSettings& settings);
+  const PttSettings& PttMethodChosen() const { return pttChoice_; }
+  bool PttOpen() const { return ptt_.PttPortOpen(); }
+  // "Test PTT": keys the transmitter in receive, until EndPttTest(). Refused
+  // (false) while transmitting or while a test runs.
+  bool StartPttTest();
+  void EndPttTest();
+  bool PttTestRunning() const { return pttTestRunning_; }
+
   // Transmit and receive.
   void ToggleTransmit();
   void ToggleTuneUp();
@@ -187,6 +201,9 @@ class Station {
   bool speedChoiceEnabled_ = true;
   bool receiveStepsRunning_ = true;
   bool refillRunning_ = true;
+  bool pttTestRunning_ = false;
+  bool shutDown_ = false;
+  PttSettings pttChoice_;
 
   RampTableType rampTable_;
   StationSettings settings_;

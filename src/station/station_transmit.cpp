@@ -20,6 +20,8 @@ void Station::ToggleTransmit() {
 // Receive stops before the output opens, and the transmitter is keyed last,
 // when audio is already queued.
 void Station::StartTransmit() {
+  // The transmission takes the transmitter over from a running PTT test.
+  pttTestRunning_ = false;
   playback_.SetTransmitting(true);
   refillRunning_ = true;
   receiveStepsRunning_ = false;

@@ -41,6 +41,9 @@ time.sleep(600)' >"$work/pty" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/pty" ] && break; sleep 0.1; done
 port=$(cat "$work/pty")
+# The serial lines key only when the program's own settings choose no other
+# PTT method: give it an empty settings folder.
+export XDG_CONFIG_HOME=$work/config
 
 # run_case NAME HOW: starts the program keyed, ends it as HOW says, checks
 # that the last modem-control call dropped both lines.

@@ -28,4 +28,21 @@ void GuardPttFd(int fd);
 // Clears the guarded port, but only if it is still `fd`.
 void UnguardPttFd(int fd);
 
+// For keying paths a signal handler cannot release (hamlib's calls are not
+// async-signal-safe). While `wakeFd` is set, the first ending signal that is
+// not a crash does not end the program in the handler: the handler still
+// drops the guarded port's lines, writes one byte to `wakeFd` so that the
+// window thread ends the program its normal way, and arms a watchdog
+// (alarm) of `watchdogSeconds`. Ending signals that follow are absorbed; when
+// the watchdog fires, the program ends as the first signal would have. The
+// crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
+// cannot wait and still end the program at once. -1 turns this off.
+void DeferEndingSignals(int wakeFd, unsigned watchdogSeconds);
+// The signal waiting for the normal path to end the program, or 0.
+int DeferredEndingSignal();
+// The normal path has released the transmitter: ends the program as the
+// deferred signal would have (same signal, same exit status). Returns when
+// no signal is waiting.
+void EndAsDeferredSignal();
+
 }  // namespace qvr

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/hamlib/hamlib_ptt_line.h"
+
+#include <hamlib/rig.h>
+#include <sys/stat.h>
+
+namespace qvr {
+
+void QuietHamlib() {
+  static const bool once = [] {
+    rig_set_debug(RIG_DEBUG_ERR);
+    return true;
+  }();
+  (void)once;
+}
+
+HamlibPttLine::HamlibPttLine(const PttSettings& settings) : settings_(settings) {}
+
+HamlibPttLine::~HamlibPttLine() { Close(); }
+
+bool HamlibPttLine::SetConf(const char* name, const std::string& value) {
+  const token_t token = rig_token_lookup(rig_, name);
+  return token != RIG_CONF_END && rig_set_conf(rig_, token, value.c_str()) == RIG_OK;
+}
+
+bool HamlibPttLine::Configure() {
+  if (settings_.method == PttMethod::Cm108) {
+    // hamlib opens the path it is given and writes HID reports to it: only a
+    // device may be named, never a plain file.
+    struct stat st {};
+    if (::stat(settings_.hidrawPath.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    if (settings_.gpio < 1 || settings_.gpio > 8) return false;
+    return SetConf("ptt_type", "CM108") && SetConf("ptt_pathname", settings_.hidrawPath) &&
+           SetConf("ptt_bitnum", std::to_string(settings_.gpio - 1));
+  }
+  if (!settings_.rigPort.empty() && !SetConf("rig_pathname", settings_.rigPort)) return false;
+  // Only serial rigs have a speed; a network rig has no such setting.
+  if (settings_.rigSpeed > 0 && rig_->caps->port_type == RIG_PORT_SERIAL &&
+      !SetConf("serial_speed", std::to_string(settings_.rigSpeed)))
+    return false;
+  // Keyed by CAT command, whatever the rig's own PTT default is.
+  return SetConf("ptt_type", "RIG");
+}
+
+bool HamlibPttLine::Open() {
+  Close();
+  QuietHamlib();
+  if (settings_.method == PttMethod::SerialLines) return false;
+  if (settings_.method == PttMethod::HamlibCat && settings_.rigModel <= 0) return false;
+  const rig_model_t model =
+      settings_.method == PttMethod::Cm108 ? RIG_MODEL_DUMMY : static_cast<rig_model_t>(settings_.rigModel);
+  rig_ = rig_init(model);
+  if (rig_ == nullptr) return false;
+  if (!Configure() || rig_open(rig_) != RIG_OK) {
+    rig_cleanup(rig_);
+    rig_ = nullptr;
+    return false;
+  }
+  // A path that cannot be released is no use; it also starts released.
+  if (!SetPtt(false)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool HamlibPttLine::SetPtt(bool on) {
+  return rig_ != nullptr && rig_set_ptt(rig_, RIG_VFO_CURR, on ? RIG_PTT_ON : RIG_PTT_OFF) == RIG_OK;
+}
+
+bool HamlibPttLine::Key() { return SetPtt(true); }
+
+bool HamlibPttLine::Release() { return SetPtt(false); }
+
+void HamlibPttLine::Close() {
+  if (rig_ == nullptr) return;
+  SetPtt(false);
+  rig_close(rig_);
+  rig_cleanup(rig_);
+  rig_ = nullptr;
+}
+
+std::optional<bool> HamlibPttLine::ReadBack() {
+  ptt_t ptt = RIG_PTT_OFF;
+  if (rig_ == nullptr || rig_get_ptt(rig_, RIG_VFO_CURR, &ptt) != RIG_OK) return std::nullopt;
+  return ptt != RIG_PTT_OFF;
+}
+
+HamlibPttLines::HamlibPttLines() { QuietHamlib(); }
+
+std::unique_ptr<PttLine> HamlibPttLines::MakeLine(const PttSettings& settings) {
+  return std::make_unique<HamlibPttLine>(settings);
+}
+
+}  // namespace qvr
