@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/image_view.h"
+#include "app/log_menu.h"
 #include "app/program_settings.h"
 #include "app/radio_group.h"
 #include "app/send_box_feed.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   captureReopenTimer->setSingleShot(true);
   captureReopenTimer->setInterval(CaptureHandover::kReopenIntervalMs);
   WireEvents();
+  logMenu = new LogMenu(*this, services_, *station_);
 }
 
 MainWindow::~MainWindow() = default;

@@ -3,10 +3,12 @@
 
 #include "app/main_window.h"
 #include "platform/posix/posix_serial_line.h"
+#include "platform/pulse/pulse_device_catalog.h"
 #include "platform/pulse/pulse_sound_input.h"
 #include "platform/pulse/pulse_sound_output.h"
 #include "platform/qt/desktop_help_opener.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/utc_clock.h"
 
 namespace qvr {
 
@@ -14,7 +16,7 @@ namespace qvr {
 class PlatformServices {
  public:
   PlatformServices();
-  WindowServices Services() { return {messages_, help_, soundIn_, soundOut_, serial_}; }
+  WindowServices Services() { return {messages_, help_, soundIn_, soundOut_, serial_, soundDevices_, clock_}; }
 
  private:
   QtMessageBox messages_;
@@ -22,6 +24,8 @@ class PlatformServices {
   PulseSoundInput soundIn_;
   PulseSoundOutput soundOut_;
   PosixSerialLine serial_;
+  PulseDeviceCatalog soundDevices_;
+  SystemUtcClock clock_;
 };
 
 }  // namespace qvr

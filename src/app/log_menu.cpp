@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/log_menu.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/image_view.h"
+#include "app/main_window.h"
+#include "app/plot_saver.h"
+#include "app/program_settings.h"
+#include "platform/message_box.h"
+#include "station/station.h"
+#include "platform/utc_clock.h"
+
+namespace qvr {
+
+LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& station)
+    : QObject(&window), window_(window), services_(services), station_(station) {
+  menu = window.menuBar()->addMenu("Log");
+  savePlotAction = menu->addAction("Save plot");
+  savePlotAction->setShortcut(QKeySequence("Ctrl+S"));
+  savePlotAction->setStatusTip("Save the Hell plot and the waterfall as pictures in the log folder");
+  archiveAction = menu->addAction("Archive received signals");
+  archiveAction->setCheckable(true);
+  archiveAction->setStatusTip("Keep every plot line in a picture of the day and the received audio in hourly recordings");
+  archiveFolderAction = menu->addAction("Archive folder...");
+  archiveFolderAction->setStatusTip("Choose the folder of saved plots and of the archive");
+  menu->addSeparator();
+  soundDevicesAction = menu->addAction("Sound devices...");
+  soundDevicesAction->setStatusTip("Choose the recording and playback devices");
+
+  // One label, one timer that fires just after each whole second.
+  clockLabel = new QLabel(&window);
+  window.statusBar()->addPermanentWidget(clockLabel);
+  clockTimer = new QTimer(this);
+  clockTimer->setSingleShot(true);
+  clockTimer->setTimerType(Qt::PreciseTimer);
+
+  connect(savePlotAction, &QAction::triggered, this, [this] { SavePlot(); });
+  connect(archiveFolderAction, &QAction::triggered, this, [this] { ChooseFolder(); });
+  connect(clockTimer, &QTimer::timeout, this, [this] { ClockTick(); });
+  ClockTick();
+}
+
+LogMenu::~LogMenu() = default;
+
+void LogMenu::ClockTick() {
+  const UtcTime now = services_.clock.Now();
+  clockLabel->setText(QString::fromStdString(FormatUtcStatus(now)));
+  clockTimer->start(MillisecondsToNextSecond(now));
+}
+
+void LogMenu::SavePlot() {
+  const StationView view = station_.View();
+  const PlotFacts facts{services_.clock.Now(), view, station_.Settings().callsign};
+  // The waterfall as shown: the speed's width of the surface.
+  const QImage& waterfall = window_.waterfall->Surface().Image();
+  const QImage shownWaterfall = waterfall.copy(0, 0, TraitsOf(view.speed).waterfallWidth, waterfall.height());
+  const QString reason =
+      SavePlotPair(window_.plot->Surface().Image(), shownWaterfall, ProgramSettings::LogFolder(), facts);
+  if (reason.isEmpty()) return;
+  services_.messages.Show(kProgramCaption, ("Cannot save the plot: " + reason).toStdString(), MessageIcon::Warning);
+}
+
+void LogMenu::ChooseFolder() {
+  const QString folder =
+      QFileDialog::getExistingDirectory(&window_, "Archive folder", ProgramSettings::LogFolder());
+  if (folder.isEmpty()) return;
+  ProgramSettings::SetLogFolder(folder);
+}
+
+}  // namespace qvr

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace qvr {
+
+class MainWindow;
+class Station;
+struct WindowServices;
+
+// The station's log beside the design's window: the UTC clock in the status
+// line and the "Log" menu (save the plot, the archive, the sound devices).
+// A child of the window; it reads the station's view and never changes the
+// receive or transmit state.
+class LogMenu final : public QObject {
+  Q_OBJECT
+ public:
+  LogMenu(MainWindow& window, const WindowServices& services, Station& station);
+  ~LogMenu() override;
+
+  QMenu* menu = nullptr;
+  QAction *savePlotAction = nullptr, *archiveAction = nullptr, *archiveFolderAction = nullptr,
+          *soundDevicesAction = nullptr;
+  QLabel* clockLabel = nullptr;
+  QTimer* clockTimer = nullptr;
+
+  // "Save plot": both pictures into the log folder, or one box saying why not.
+  void SavePlot();
+  void ChooseFolder();
+  // Shows the time now and arms the timer for the next whole second.
+  void ClockTick();
+
+ private:
+  MainWindow& window_;
+  const WindowServices& services_;
+  Station& station_;
+};
+
+}  // namespace qvr
