@@ -12,7 +12,9 @@
 #include "app/main_window.h"
 #include "app/plot_saver.h"
 #include "app/program_settings.h"
+#include "app/sound_devices_dialog.h"
 #include "platform/message_box.h"
+#include "platform/sound_device.h"
 #include "station/station.h"
 #include "platform/utc_clock.h"
 
@@ -43,6 +45,10 @@ LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& st
   connect(savePlotAction, &QAction::triggered, this, [this] { SavePlot(); });
   connect(archiveFolderAction, &QAction::triggered, this, [this] { ChooseFolder(); });
   connect(clockTimer, &QTimer::timeout, this, [this] { ClockTick(); });
+  connect(soundDevicesAction, &QAction::triggered, this, [this] { ChooseSoundDevices(); });
+  // Before the window's activation opens capture.
+  services_.soundIn.ChooseDevice(ProgramSettings::InputDevice().toStdString());
+  services_.soundOut.ChooseDevice(ProgramSettings::OutputDevice().toStdString());
   ClockTick();
 }
 
@@ -52,6 +58,43 @@ void LogMenu::ClockTick() {
   const UtcTime now = services_.clock.Now();
   clockLabel->setText(QString::fromStdString(FormatUtcStatus(now)));
   clockTimer->start(MillisecondsToNextSecond(now));
+  // Told here, from a timer of its own, rather than inside a receive or
+  // transmit step: the box waits in a nested event loop.
+  if (!inputFallbackTold_ && services_.soundIn.OpenedDefaultInstead()) {
+    inputFallbackTold_ = true;
+    services_.messages.Show(kProgramCaption,
+                            "The chosen sound input \"" + ProgramSettings::InputDevice().toStdString() +
+                                "\" is missing: receiving from the desktop default instead.",
+                            MessageIcon::Warning);
+  }
+  if (!outputFallbackTold_ && services_.soundOut.OpenedDefaultInstead()) {
+    outputFallbackTold_ = true;
+    services_.messages.Show(kProgramCaption,
+                            "The chosen sound output \"" + ProgramSettings::OutputDevice().toStdString() +
+                                "\" is missing: transmitting to the desktop default instead.",
+                            MessageIcon::Warning);
+  }
+}
+
+SoundDevicesDialog* LogMenu::MakeSoundDevicesDialog() {
+  return new SoundDevicesDialog(services_.soundDevices, ProgramSettings::InputDevice(),
+                                ProgramSettings::OutputDevice(), &window_);
+}
+
+void LogMenu::ChooseSoundDevices() {
+  SoundDevicesDialog* dialog = MakeSoundDevicesDialog();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { ApplySoundDevices(dialog->Input(), dialog->Output()); });
+  dialog->open();
+}
+
+void LogMenu::ApplySoundDevices(const QString& input, const QString& output) {
+  ProgramSettings::SetInputDevice(input);
+  ProgramSettings::SetOutputDevice(output);
+  services_.soundIn.ChooseDevice(input.toStdString());
+  services_.soundOut.ChooseDevice(output.toStdString());
+  inputFallbackTold_ = false;
+  outputFallbackTold_ = false;
 }
 
 void LogMenu::SavePlot() {

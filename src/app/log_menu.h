@@ -33,13 +33,22 @@ class LogMenu final : public QObject {
   // "Save plot": both pictures into the log folder, or one box saying why not.
   void SavePlot();
   void ChooseFolder();
-  // Shows the time now and arms the timer for the next whole second.
+  // Shows the time now and arms the timer for the next whole second; says
+  // once when a chosen sound device was missing at its last open.
   void ClockTick();
+  // "Sound devices...": the dialog, then the choice remembered and applied.
+  void ChooseSoundDevices();
+  // Builds the dialog with the choice as remembered (for the menu item and tests).
+  class SoundDevicesDialog* MakeSoundDevicesDialog();
+  void ApplySoundDevices(const QString& input, const QString& output);
 
  private:
   MainWindow& window_;
   const WindowServices& services_;
   Station& station_;
+  // Each direction's fallback to the default is said once per choice.
+  bool inputFallbackTold_ = false;
+  bool outputFallbackTold_ = false;
 };
 
 }  // namespace qvr
