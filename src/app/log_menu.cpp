@@ -8,13 +8,16 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/archive_picture.h"
 #include "app/image_view.h"
 #include "app/main_window.h"
 #include "app/plot_saver.h"
 #include "app/program_settings.h"
 #include "app/sound_devices_dialog.h"
+#include "platform/memory/pixel_surface.h"
 #include "platform/message_box.h"
 #include "platform/sound_device.h"
+#include "station/receive_archive.h"
 #include "station/station.h"
 #include "platform/utc_clock.h"
 
@@ -49,10 +52,42 @@ LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& st
   // Before the window's activation opens capture.
   services_.soundIn.ChooseDevice(ProgramSettings::InputDevice().toStdString());
   services_.soundOut.ChooseDevice(ProgramSettings::OutputDevice().toStdString());
+  archivePicture_ = std::make_unique<ArchivePicture>();
+  freeSpace_ = std::make_unique<StorageFreeSpace>();
+  archiveSurface_ = std::make_unique<PixelSurface>(ReceiveArchive::kPlotWidth, ReceiveArchive::kPlotHeight);
+  archive_ = std::make_unique<ReceiveArchive>(services_.clock, *freeSpace_, *archivePicture_, *archiveSurface_);
+  // Called inside the station's receive step: the box waits for the window's
+  // own turn, and the archive has already stopped.
+  archive_->onStopped = [this](const std::string& reason) {
+    QTimer::singleShot(0, this, [this, reason] {
+      archiveAction->setChecked(false);
+      services_.messages.Show(kProgramCaption, reason, MessageIcon::Warning);
+    });
+  };
+  station_.SetSlotObserver(archive_.get());
+  connect(archiveAction, &QAction::toggled, this, [this](bool on) { ArchiveToggled(on); });
+  archiveAction->setChecked(ProgramSettings::ArchiveOn());
   ClockTick();
 }
 
+// The window's station goes before its children, this one among them, and
+// analyses nothing on the way: the archive may go last.
 LogMenu::~LogMenu() = default;
+
+void LogMenu::ArchiveToggled(bool on) {
+  ProgramSettings::SetArchiveOn(on);
+  if (!on) {
+    archive_->Stop();
+    return;
+  }
+  if (archive_->Running()) return;
+  const std::string problem = archive_->Start(ProgramSettings::LogFolder().toStdString());
+  if (problem.empty()) return;
+  QTimer::singleShot(0, this, [this, problem] {
+    archiveAction->setChecked(false);
+    services_.messages.Show(kProgramCaption, "Cannot archive: " + problem + ".", MessageIcon::Warning);
+  });
+}
 
 void LogMenu::ClockTick() {
   const UtcTime now = services_.clock.Now();
@@ -114,6 +149,11 @@ void LogMenu::ChooseFolder() {
       QFileDialog::getExistingDirectory(&window_, "Archive folder", ProgramSettings::LogFolder());
   if (folder.isEmpty()) return;
   ProgramSettings::SetLogFolder(folder);
+  // A running archive goes on in the new folder with a new recording.
+  if (archive_->Running()) {
+    archive_->Stop();
+    ArchiveToggled(true);
+  }
 }
 
 }  // namespace qvr

@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -10,8 +12,12 @@ class QTimer;
 
 namespace qvr {
 
+class ArchivePicture;
 class MainWindow;
+class PixelSurface;
+class ReceiveArchive;
 class Station;
+class StorageFreeSpace;
 struct WindowServices;
 
 // The station's log beside the design's window: the UTC clock in the status
@@ -41,11 +47,19 @@ class LogMenu final : public QObject {
   // Builds the dialog with the choice as remembered (for the menu item and tests).
   class SoundDevicesDialog* MakeSoundDevicesDialog();
   void ApplySoundDevices(const QString& input, const QString& output);
+  // "Archive received signals": on starts into the log folder (or says why
+  // not), off stops; remembered either way.
+  void ArchiveToggled(bool on);
+  const ReceiveArchive& Archive() const { return *archive_; }
 
  private:
   MainWindow& window_;
   const WindowServices& services_;
   Station& station_;
+  std::unique_ptr<ArchivePicture> archivePicture_;
+  std::unique_ptr<StorageFreeSpace> freeSpace_;
+  std::unique_ptr<PixelSurface> archiveSurface_;
+  std::unique_ptr<ReceiveArchive> archive_;
   // Each direction's fallback to the default is said once per choice.
   bool inputFallbackTold_ = false;
   bool outputFallbackTold_ = false;
