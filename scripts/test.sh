@@ -34,7 +34,7 @@ stage() {  # stage NAME COMMAND...
 # silently running fewer tests.
 expected_test_programs=(
   tests/core_tests tests/tool/tool_tests tests/platform/posix_tests tests/platform/sound_tests
-  tests/gui/gui_tests tests/over_the_air/over_the_air_tests tests/faults/fault_tests
+  tests/gui/gui_tests tests/over_the_air/over_the_air_tests tests/faults/fault_tests tests/platform/hamlib_tests
 )
 check_test_programs() {  # check_test_programs BUILD_DIR
   local program missing=0

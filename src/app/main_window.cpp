@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/image_view.h"
+#include "app/log_menu.h"
 #include "app/program_settings.h"
 #include "app/radio_group.h"
 #include "app/send_box_feed.h"
@@ -52,6 +53,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   captureReopenTimer->setSingleShot(true);
   captureReopenTimer->setInterval(CaptureHandover::kReopenIntervalMs);
   WireEvents();
+  logMenu = new LogMenu(*this, services_, *station_);
 }
 
 MainWindow::~MainWindow() = default;

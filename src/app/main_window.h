@@ -20,6 +20,7 @@ class EndingSignalWatch;
 class EventFdWakeup;
 class HelpOpener;
 class ImageView;
+class LogMenu;
 class MessageBox;
 class PttLineMaker;
 struct PttSettings;
@@ -28,7 +29,9 @@ class SendBoxFeed;
 class SerialLine;
 class SoundInput;
 class SoundOutput;
+class SoundDeviceCatalog;
 class Station;
+class UtcClock;
 struct StationView;
 
 // The platform services the window uses; tests pass fakes.
@@ -38,6 +41,8 @@ struct WindowServices {
   SoundInput& soundIn;
   SoundOutput& soundOut;
   SerialLine& serial;
+  SoundDeviceCatalog& soundDevices;
+  UtcClock& clock;
 };
 
 // The main window. It owns the controls, passes the operator's intents to the
@@ -97,6 +102,8 @@ class MainWindow final : public QMainWindow {
   QMenu* receiverMenu = nullptr;
   QAction* trackingAction = nullptr;
   QLabel* trackedFrequencyLabel = nullptr;
+  // The UTC clock and the "Log" menu: saved plots, the archive, sound devices.
+  LogMenu* logMenu = nullptr;
   QAction *exitAction = nullptr, *setUpAction = nullptr, *helpDutchAction = nullptr, *helpEnglishAction = nullptr,
           *aboutAction = nullptr;
   QTimer *receiveTimer = nullptr, *refillTimer = nullptr, *drainTimer = nullptr, *cwIdLockoutTimer = nullptr;

@@ -4,10 +4,12 @@
 #include "app/main_window.h"
 #include "platform/hamlib/hamlib_ptt_line.h"
 #include "platform/posix/posix_serial_line.h"
+#include "platform/pulse/pulse_device_catalog.h"
 #include "platform/pulse/pulse_sound_input.h"
 #include "platform/pulse/pulse_sound_output.h"
 #include "platform/qt/desktop_help_opener.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/utc_clock.h"
 
 namespace qvr {
 
@@ -15,7 +17,7 @@ namespace qvr {
 class PlatformServices {
  public:
   PlatformServices();
-  WindowServices Services() { return {messages_, help_, soundIn_, soundOut_, serial_}; }
+  WindowServices Services() { return {messages_, help_, soundIn_, soundOut_, serial_, soundDevices_, clock_}; }
   // The keying paths of the methods beside the serial lines.
   PttLineMaker& PttLines() { return pttLines_; }
 
@@ -26,6 +28,8 @@ class PlatformServices {
   PulseSoundOutput soundOut_;
   PosixSerialLine serial_;
   HamlibPttLines pttLines_;
+  PulseDeviceCatalog soundDevices_;
+  SystemUtcClock clock_;
 };
 
 }  // namespace qvr

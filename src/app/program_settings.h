@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+
 #include "station/station_view.h"
 
 namespace qvr {
@@ -12,6 +14,19 @@ class ProgramSettings {
  public:
   static ReceiverKind Receiver();
   static void SetReceiver(ReceiverKind receiver);
+
+  // The folder of saved plots and of the archive (default: QuillonVR in the
+  // user's pictures folder).
+  static QString LogFolder();
+  static void SetLogFolder(const QString& folder);
+  static bool ArchiveOn();
+  static void SetArchiveOn(bool on);
+  // The chosen sound devices by the sound system's names; empty is the
+  // desktop's default.
+  static QString InputDevice();
+  static void SetInputDevice(const QString& name);
+  static QString OutputDevice();
+  static void SetOutputDevice(const QString& name);
 };
 
 }  // namespace qvr

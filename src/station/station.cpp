@@ -156,6 +156,10 @@ bool Station::SlotWaiting() const { return receiveStepsRunning_ && plotPainter_ 
 
 bool Station::AnalyseOldestSlot() {
   if (!SlotWaiting()) return false;
+  if (slotObserver_) {
+    slotObserver_->SlotAnalysed(capture_.Slot(capture_.CaptureReadCount()).first<kSlotSamples>(),
+                                {speed_, tuning_.frequency, sensitivity_, threshold_, receiver_});
+  }
   Receiver rx{capture_, analyser_, *waterfallPainter_, *plotPainter_, waterfallSurface_, plotSurface_};
   if (receiver_ == ReceiverKind::PeakScan) return ::qvr::AnalyseOldestSlot(rx, ReceiveNow());
 

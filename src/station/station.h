@@ -19,6 +19,7 @@
 #include "rx/waterfall_painter.h"
 #include "station/deferred_message_box.h"
 #include "station/ptt_keyer.h"
+#include "station/slot_observer.h"
 #include "station/station_config.h"
 #include "station/station_view.h"
 #include "tx/cw_id.h"
@@ -139,6 +140,9 @@ class Station {
   // returns whether receiving has a device now.
   bool RetryOpenCapture();
 
+  // Who is told of each slot before it is analysed (the archive); null for none.
+  void SetSlotObserver(SlotObserver* observer) { slotObserver_ = observer; }
+
   // The program is ending: the transmitter is released and the devices closed.
   void Shutdown();
 
@@ -217,6 +221,7 @@ class Station {
   std::unique_ptr<HellPlotPainter> plotPainter_;
   std::unique_ptr<TrackingReceiver> tracker_;
   ReceiverKind receiver_ = ReceiverKind::PeakScan;
+  SlotObserver* slotObserver_ = nullptr;
 };
 
 }  // namespace qvr

@@ -25,8 +25,10 @@
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
+#include "platform/pulse/pulse_device_catalog.h"
 #include "platform/pulse/pulse_sound_input.h"
 #include "platform/pulse/pulse_sound_output.h"
+#include "platform/utc_clock.h"
 
 namespace qvr {
 namespace {
@@ -51,7 +53,7 @@ class DeviceFaultTest : public test::PulseTest {
   }
 
   MainWindow& Start() {
-    form = std::make_unique<MainWindow>(WindowServices{messages, help, *soundIn, *soundOut, serial});
+    form = std::make_unique<MainWindow>(WindowServices{messages, help, *soundIn, *soundOut, serial, soundDevices, clock});
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 3000));
     return *form;
@@ -121,6 +123,8 @@ class DeviceFaultTest : public test::PulseTest {
   FakeMessageBox messages;
   FakeHelpOpener help;
   FakeSerialLine serial;
+  PulseDeviceCatalog soundDevices;
+  SystemUtcClock clock;
   std::unique_ptr<PulseSoundInput> soundIn;
   std::unique_ptr<PulseSoundOutput> soundOut;
   std::unique_ptr<MainWindow> form;

@@ -14,6 +14,7 @@
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "platform/fake/fake_sound.h"
+#include "platform/fake/fake_utc_clock.h"
 
 namespace qvr {
 
@@ -43,7 +44,7 @@ class WindowTest : public ::testing::Test {
 
   // Creates, shows and activates the window.
   MainWindow& Start() {
-    form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial});
+    form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial, soundDevices, clock});
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 2000));
     QApplication::processEvents();
@@ -57,6 +58,8 @@ class WindowTest : public ::testing::Test {
   FakeSoundInput soundIn;
   FakeSoundOutput soundOut;
   FakeSerialLine serial;
+  FakeSoundDeviceCatalog soundDevices;
+  FakeUtcClock clock;
   std::unique_ptr<MainWindow> form;
 };
 

@@ -11,8 +11,10 @@
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
+#include "platform/pulse/pulse_device_catalog.h"
 #include "platform/pulse/pulse_sound_input.h"
 #include "platform/pulse/pulse_sound_output.h"
+#include "platform/utc_clock.h"
 
 namespace qvr {
 
@@ -20,7 +22,7 @@ namespace qvr {
 // activated before use.
 struct TestStation {
   TestStation() {
-    form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial});
+    form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial, soundDevices, clock});
     form->show();
     activated = QTest::qWaitFor([this] { return form->Activated(); }, 5000);
   }
@@ -31,6 +33,8 @@ struct TestStation {
   PulseSoundInput soundIn;
   PulseSoundOutput soundOut;
   FakeSerialLine serial;
+  PulseDeviceCatalog soundDevices;
+  SystemUtcClock clock;
   std::unique_ptr<MainWindow> form;
   bool activated = false;
 };

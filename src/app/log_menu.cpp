@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/log_menu.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/archive_picture.h"
+#include "app/image_view.h"
+#include "app/main_window.h"
+#include "app/plot_saver.h"
+#include "app/program_settings.h"
+#include "app/sound_devices_dialog.h"
+#include "platform/memory/pixel_surface.h"
+#include "platform/message_box.h"
+#include "platform/sound_device.h"
+#include "station/receive_archive.h"
+#include "station/station.h"
+#include "platform/utc_clock.h"
+
+namespace qvr {
+
+LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& station)
+    : QObject(&window), window_(window), services_(services), station_(station) {
+  menu = window.menuBar()->addMenu("Log");
+  savePlotAction = menu->addAction("Save plot");
+  savePlotAction->setShortcut(QKeySequence("Ctrl+S"));
+  savePlotAction->setStatusTip("Save the Hell plot and the waterfall as pictures in the log folder");
+  archiveAction = menu->addAction("Archive received signals");
+  archiveAction->setCheckable(true);
+  archiveAction->setStatusTip("Keep every plot line in a picture of the day and the received audio in hourly recordings");
+  archiveFolderAction = menu->addAction("Archive folder...");
+  archiveFolderAction->setStatusTip("Choose the folder of saved plots and of the archive");
+  menu->addSeparator();
+  soundDevicesAction = menu->addAction("Sound devices...");
+  soundDevicesAction->setStatusTip("Choose the recording and playback devices");
+
+  // One label, one timer that fires just after each whole second.
+  clockLabel = new QLabel(&window);
+  window.statusBar()->addPermanentWidget(clockLabel);
+  clockTimer = new QTimer(this);
+  clockTimer->setSingleShot(true);
+  clockTimer->setTimerType(Qt::PreciseTimer);
+
+  connect(savePlotAction, &QAction::triggered, this, [this] { SavePlot(); });
+  connect(archiveFolderAction, &QAction::triggered, this, [this] { ChooseFolder(); });
+  connect(clockTimer, &QTimer::timeout, this, [this] { ClockTick(); });
+  connect(soundDevicesAction, &QAction::triggered, this, [this] { ChooseSoundDevices(); });
+  // Before the window's activation opens capture.
+  services_.soundIn.ChooseDevice(ProgramSettings::InputDevice().toStdString());
+  services_.soundOut.ChooseDevice(ProgramSettings::OutputDevice().toStdString());
+  archivePicture_ = std::make_unique<ArchivePicture>();
+  freeSpace_ = std::make_unique<StorageFreeSpace>();
+  archiveSurface_ = std::make_unique<PixelSurface>(ReceiveArchive::kPlotWidth, ReceiveArchive::kPlotHeight);
+  archive_ = std::make_unique<ReceiveArchive>(services_.clock, *freeSpace_, *archivePicture_, *archiveSurface_);
+  // Called inside the station's receive step: the box waits for the window's
+  // own turn, and the archive has already stopped.
+  archive_->onStopped = [this](const std::string& reason) {
+    QTimer::singleShot(0, this, [this, reason] {
+      archiveAction->setChecked(false);
+      services_.messages.Show(kProgramCaption, reason, MessageIcon::Warning);
+    });
+  };
+  station_.SetSlotObserver(archive_.get());
+  connect(archiveAction, &QAction::toggled, this, [this](bool on) { ArchiveToggled(on); });
+  archiveAction->setChecked(ProgramSettings::ArchiveOn());
+  ClockTick();
+}
+
+// The window's station goes before its children, this one among them, and
+// analyses nothing on the way: the archive may go last.
+LogMenu::~LogMenu() = default;
+
+void LogMenu::ArchiveToggled(bool on) {
+  ProgramSettings::SetArchiveOn(on);
+  if (!on) {
+    archive_->Stop();
+    return;
+  }
+  if (archive_->Running()) return;
+  const std::string problem = archive_->Start(ProgramSettings::LogFolder().toStdString());
+  if (problem.empty()) return;
+  QTimer::singleShot(0, this, [this, problem] {
+    archiveAction->setChecked(false);
+    services_.messages.Show(kProgramCaption, "Cannot archive: " + problem + ".", MessageIcon::Warning);
+  });
+}
+
+void LogMenu::ClockTick() {
+  const UtcTime now = services_.clock.Now();
+  clockLabel->setText(QString::fromStdString(FormatUtcStatus(now)));
+  clockTimer->start(MillisecondsToNextSecond(now));
+  // Told here, from a timer of its own, rather than inside a receive or
+  // transmit step: the box waits in a nested event loop.
+  if (!inputFallbackTold_ && services_.soundIn.OpenedDefaultInstead()) {
+    inputFallbackTold_ = true;
+    services_.messages.Show(kProgramCaption,
+                            "The chosen sound input \"" + ProgramSettings::InputDevice().toStdString() +
+                                "\" is missing: receiving from the desktop default instead.",
+                            MessageIcon::Warning);
+  }
+  if (!outputFallbackTold_ && services_.soundOut.OpenedDefaultInstead()) {
+    outputFallbackTold_ = true;
+    services_.messages.Show(kProgramCaption,
+                            "The chosen sound output \"" + ProgramSettings::OutputDevice().toStdString() +
+                                "\" is missing: transmitting to the desktop default instead.",
+                            MessageIcon::Warning);
+  }
+}
+
+SoundDevicesDialog* LogMenu::MakeSoundDevicesDialog() {
+  return new SoundDevicesDialog(services_.soundDevices, ProgramSettings::InputDevice(),
+                                ProgramSettings::OutputDevice(), &window_);
+}
+
+void LogMenu::ChooseSoundDevices() {
+  SoundDevicesDialog* dialog = MakeSoundDevicesDialog();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { ApplySoundDevices(dialog->Input(), dialog->Output()); });
+  dialog->open();
+}
+
+void LogMenu::ApplySoundDevices(const QString& input, const QString& output) {
+  ProgramSettings::SetInputDevice(input);
+  ProgramSettings::SetOutputDevice(output);
+  services_.soundIn.ChooseDevice(input.toStdString());
+  services_.soundOut.ChooseDevice(output.toStdString());
+  inputFallbackTold_ = false;
+  outputFallbackTold_ = false;
+}
+
+void LogMenu::SavePlot() {
+  const StationView view = station_.View();
+  const PlotFacts facts{services_.clock.Now(), view, station_.Settings().callsign};
+  // The waterfall as shown: the speed's width of the surface.
+  const QImage& waterfall = window_.waterfall->Surface().Image();
+  const QImage shownWaterfall = waterfall.copy(0, 0, TraitsOf(view.speed).waterfallWidth, waterfall.height());
+  const QString reason =
+      SavePlotPair(window_.plot->Surface().Image(), shownWaterfall, ProgramSettings::LogFolder(), facts);
+  if (reason.isEmpty()) return;
+  services_.messages.Show(kProgramCaption, ("Cannot save the plot: " + reason).toStdString(), MessageIcon::Warning);
+}
+
+void LogMenu::ChooseFolder() {
+  const QString folder =
+      QFileDialog::getExistingDirectory(&window_, "Archive folder", ProgramSettings::LogFolder());
+  if (folder.isEmpty()) return;
+  ProgramSettings::SetLogFolder(folder);
+  // A running archive goes on in the new folder with a new recording.
+  if (archive_->Running()) {
+    archive_->Stop();
+    ArchiveToggled(true);
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace qvr {
+
+class ArchivePicture;
+class MainWindow;
+class PixelSurface;
+class ReceiveArchive;
+class Station;
+class StorageFreeSpace;
+struct WindowServices;
+
+// The station's log beside the design's window: the UTC clock in the status
+// line and the "Log" menu (save the plot, the archive, the sound devices).
+// A child of the window; it reads the station's view and never changes the
+// receive or transmit state.
+class LogMenu final : public QObject {
+  Q_OBJECT
+ public:
+  LogMenu(MainWindow& window, const WindowServices& services, Station& station);
+  ~LogMenu() override;
+
+  QMenu* menu = nullptr;
+  QAction *savePlotAction = nullptr, *archiveAction = nullptr, *archiveFolderAction = nullptr,
+          *soundDevicesAction = nullptr;
+  QLabel* clockLabel = nullptr;
+  QTimer* clockTimer = nullptr;
+
+  // "Save plot": both pictures into the log folder, or one box saying why not.
+  void SavePlot();
+  void ChooseFolder();
+  // Shows the time now and arms the timer for the next whole second; says
+  // once when a chosen sound device was missing at its last open.
+  void ClockTick();
+  // "Sound devices...": the dialog, then the choice remembered and applied.
+  void ChooseSoundDevices();
+  // Builds the dialog with the choice as remembered (for the menu item and tests).
+  class SoundDevicesDialog* MakeSoundDevicesDialog();
+  void ApplySoundDevices(const QString& input, const QString& output);
+  // "Archive received signals": on starts into the log folder (or says why
+  // not), off stops; remembered either way.
+  void ArchiveToggled(bool on);
+  const ReceiveArchive& Archive() const { return *archive_; }
+
+ private:
+  MainWindow& window_;
+  const WindowServices& services_;
+  Station& station_;
+  std::unique_ptr<ArchivePicture> archivePicture_;
+  std::unique_ptr<StorageFreeSpace> freeSpace_;
+  std::unique_ptr<PixelSurface> archiveSurface_;
+  std::unique_ptr<ReceiveArchive> archive_;
+  // Each direction's fallback to the default is said once per choice.
+  bool inputFallbackTold_ = false;
+  bool outputFallbackTold_ = false;
+};
+
+}  // namespace qvr
