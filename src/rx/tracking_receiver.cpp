@@ -22,9 +22,9 @@ constexpr float kEnergyCap = 24.0f;
 // The track's memory: about four Hell columns. Longer gathers more of a weak
 // steady signal but turns too late where a sweep reverses.
 constexpr double kMemoryFrames = 120.0;
-// Noise alone seen through the dot (the strongest of three neighbouring
-// bins) has about this amplitude, in square roots of noise medians; it
-// paints white.
+// Noise alone seen through the dot (the stronger of two two-pixel windows)
+// has about this amplitude, in square roots of noise medians; it paints
+// white.
 constexpr float kNoiseAmplitude = 1.1f;
 // The signal level is never taken below this, so that a blank column or
 // noise alone is not stretched to black.
