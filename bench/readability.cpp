@@ -6,7 +6,11 @@
 // (tool/readability_scorer.h). Prints one table per receiver and speed: rows
 // channel, columns SNR, mean readable characters of 10.
 //
+// Each row ends with the SNR at which half the characters read, interpolated
+// linearly between the two grid points around 5 of 10.
+//
 //   quillon_readability [--seeds N] [--threads N] [--speeds 3,12]
+//                       [--snrs -5,-10,...] [--channels 0,4]
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -33,7 +37,29 @@ namespace {
 
 constexpr const char* kText = "CQ DE PA0XYZ";
 constexpr float kTune = 1000.0f;
-constexpr std::array<double, 5> kSnrs = {-5.0, -10.0, -15.0, -20.0, -25.0};
+const std::vector<double> kDefaultSnrs = {-5.0, -10.0, -15.0, -20.0, -25.0};
+
+// A comma-separated list of numbers.
+std::vector<double> NumberList(const char* text) {
+  std::vector<double> values;
+  for (const char* p = text; *p;) {
+    values.push_back(std::atof(p));
+    while (*p && *p != ',') ++p;
+    if (*p) ++p;
+  }
+  return values;
+}
+
+// The SNR at which the mean readable count crosses half the text, from the
+// strong end of the grid (SNRs in descending order); NaN when it never does.
+double HalfReadSnr(const std::vector<double>& snrs, const std::vector<double>& read, double half) {
+  for (size_t k = 0; k + 1 < snrs.size(); ++k) {
+    if (read[k] >= half && read[k + 1] < half) {
+      return snrs[k] + (snrs[k + 1] - snrs[k]) * (read[k] - half) / (read[k] - read[k + 1]);
+    }
+  }
+  return std::nan("");
+}
 
 struct Channel {
   const char* name;
@@ -90,9 +116,15 @@ int Run(int argc, char** argv) {
   int seeds = 10;
   int threads = 2;
   std::vector<int> speeds = {0, 2};
+  std::vector<double> kSnrs = kDefaultSnrs;
+  std::vector<size_t> only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--snrs")) kSnrs = NumberList(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--channels")) {
+      for (const double c : NumberList(argv[i + 1])) only.push_back(static_cast<size_t>(c));
+    }
     if (!std::strcmp(argv[i], "--speeds")) {
       speeds.clear();
       for (const char* p = argv[i + 1]; *p;) {
@@ -104,16 +136,19 @@ int Run(int argc, char** argv) {
     }
   }
 
+  std::sort(kSnrs.begin(), kSnrs.end(), std::greater<double>());
   const std::vector<Channel> channels = Channels();
   const std::vector<ReadabilityReceiver> receivers = ReadabilityReceivers();
   // sums[receiver][speed][channel][snr]
-  using Row = std::array<int, kSnrs.size()>;
+  using Row = std::vector<int>;
   std::vector<std::vector<std::vector<Row>>> sums(
-      receivers.size(), std::vector<std::vector<Row>>(3, std::vector<Row>(channels.size(), Row{})));
+      receivers.size(), std::vector<std::vector<Row>>(3, std::vector<Row>(channels.size(), Row(kSnrs.size(), 0))));
   std::vector<Job> jobs;
   // Slow speeds first: their jobs are the longest.
   for (int mode : speeds) {
-    for (size_t c = 0; c < channels.size(); ++c) jobs.push_back({mode, c});
+    for (size_t c = 0; c < channels.size(); ++c) {
+      if (only.empty() || std::find(only.begin(), only.end(), c) != only.end()) jobs.push_back({mode, c});
+    }
   }
 
   const auto start = std::chrono::steady_clock::now();
@@ -159,15 +194,18 @@ int Run(int argc, char** argv) {
                   mode == 0 ? 3 : mode == 1 ? 6 : 12, seeds);
       std::printf("| channel |");
       for (double snr : kSnrs) std::printf(" %g dB |", snr);
-      std::printf("\n|---|");
-      for (size_t k = 0; k < kSnrs.size(); ++k) std::printf("---|");
+      std::printf(" half read |\n|---|");
+      for (size_t k = 0; k <= kSnrs.size(); ++k) std::printf("---|");
       std::printf("\n");
       for (size_t c = 0; c < channels.size(); ++c) {
+        if (!only.empty() && std::find(only.begin(), only.end(), c) == only.end()) continue;
         std::printf("| %s |", channels[c].name);
+        std::vector<double> read;
         for (size_t k = 0; k < kSnrs.size(); ++k) {
-          std::printf(" %.1f |", sums[r][static_cast<size_t>(mode)][c][k] / static_cast<double>(seeds));
+          read.push_back(sums[r][static_cast<size_t>(mode)][c][k] / static_cast<double>(seeds));
+          std::printf(" %.1f |", read.back());
         }
-        std::printf("\n");
+        std::printf(" %.1f dB |\n", HalfReadSnr(kSnrs, read, 5.0));
       }
     }
   }

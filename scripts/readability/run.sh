@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the readability bench (simulated aircraft-scatter channels,
 # both receivers, characters read out of 10). Not part of the tests.
-#   scripts/readability/run.sh [BUILD_DIR] [-- bench options: --seeds N --threads N --speeds 3,12]
+#   scripts/readability/run.sh [BUILD_DIR] [-- bench options: --seeds N --threads N --speeds 3,12
+#                                      --snrs -5,-10,... --channels 0,4]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build"}

@@ -26,35 +26,76 @@ void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, dou
   offsets_.assign(rates_.size(), 0.0f);
   sums_.assign(rates_.size() * bins_, 0.0f);
   bin_ = bins_ / 2;
+  hypothesis_ = rates_.size() / 2;
   drift_ = 0.0f;
+  // A leaky sum of noise alone (normalised energies of variance about 2)
+  // has a standard deviation of sqrt(2 / (1 - decay^2)).
+  const double d = decay_;
+  // A far cell must beat the track by three of them.
+  jumpMargin_ = static_cast<float>(3.0 * std::sqrt(2.0 / (1.0 - d * d)));
 }
 
 void FrequencyTracker::AddFrame(std::span<const float> normalisedEnergy) {
   const size_t n = std::min(bins_, normalisedEnergy.size());
   if (n == 0) return;
   float best = -1e30f;
+  size_t bestBin = 0;
+  size_t bestHypothesis = 0;
   for (size_t h = 0; h < rates_.size(); ++h) {
     float* sum = sums_.data() + h * bins_;
     // Move the sums along the hypothesis' drift, a whole bin at a time; the
-    // bin that comes in at the edge starts empty.
+    // bin that comes in at the edge starts empty. The track moves with its
+    // own hypothesis' sums.
     offsets_[h] += rates_[h];
     while (offsets_[h] >= 0.5f) {
       std::memmove(sum + 1, sum, (bins_ - 1) * sizeof(float));
       sum[0] = 0.0f;
       offsets_[h] -= 1.0f;
+      if (h == hypothesis_ && bin_ + 1 < n) ++bin_;
     }
     while (offsets_[h] < -0.5f) {
       std::memmove(sum, sum + 1, (bins_ - 1) * sizeof(float));
       sum[bins_ - 1] = 0.0f;
       offsets_[h] += 1.0f;
+      if (h == hypothesis_ && bin_ > 0) --bin_;
     }
     for (size_t k = 0; k < n; ++k) {
       sum[k] = sum[k] * decay_ + normalisedEnergy[k];
       if (sum[k] > best) {
         best = sum[k];
-        bin_ = k;
-        drift_ = drifts_[h];
+        bestBin = k;
+        bestHypothesis = h;
       }
+    }
+  }
+  // The track slides to the strongest cell next to it, and jumps elsewhere
+  // only when a cell beats it by a margin: at a low SNR the strongest of
+  // thousands of cells of noise often beats the signal for a moment, and in a
+  // word space the track should wait where the signal was going.
+  size_t heldBin = std::min(bin_, n - 1);
+  size_t heldHypothesis = hypothesis_;
+  float held = sums_[heldHypothesis * bins_ + heldBin];
+  const size_t h0 = hypothesis_ > 0 ? hypothesis_ - 1 : 0;
+  const size_t h1 = std::min(hypothesis_ + 1, rates_.size() - 1);
+  const size_t k0 = bin_ > 0 ? bin_ - 1 : 0;
+  const size_t k1 = std::min(bin_ + 1, n - 1);
+  for (size_t h = h0; h <= h1; ++h) {
+    for (size_t k = k0; k <= k1; ++k) {
+      if (sums_[h * bins_ + k] > held) held = sums_[h * bins_ + k], heldBin = k, heldHypothesis = h;
+    }
+  }
+  if (best > held + jumpMargin_) heldBin = bestBin, heldHypothesis = bestHypothesis;
+  bin_ = heldBin;
+  hypothesis_ = heldHypothesis;
+  drift_ = drifts_[hypothesis_];
+
+  binOffset_ = 0.0f;
+  if (bin_ > 0 && bin_ + 1 < n) {
+    const float* sum = sums_.data() + hypothesis_ * bins_;
+    const double below = sum[bin_ - 1], at = sum[bin_], above = sum[bin_ + 1];
+    const double curvature = below - 2.0 * at + above;
+    if (curvature < 0.0) {
+      binOffset_ = static_cast<float>(std::clamp(0.5 * (below - above) / curvature, -0.5, 0.5));
     }
   }
 }

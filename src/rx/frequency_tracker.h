@@ -24,6 +24,9 @@ class FrequencyTracker {
   void AddFrame(std::span<const float> normalisedEnergy);
 
   size_t Bin() const { return bin_; }
+  // Where between its neighbours the tone lies, -0.5..0.5 bins from Bin():
+  // the peak of a parabola through the track's sums at the three bins.
+  float BinOffset() const { return binOffset_; }
   float DriftHzPerSecond() const { return drift_; }
   size_t Hypotheses() const { return rates_.size(); }
 
@@ -34,7 +37,10 @@ class FrequencyTracker {
   std::vector<float> drifts_;   // the same in Hz per second
   std::vector<float> offsets_;  // shift not yet applied, bins, within +-0.5
   std::vector<float> sums_;     // hypothesis after hypothesis, bins_ each
+  float jumpMargin_ = 0.0f;  // how much a far cell must beat the track by
   size_t bin_ = 0;
+  size_t hypothesis_ = 0;
+  float binOffset_ = 0.0f;
   float drift_ = 0.0f;
 };
 

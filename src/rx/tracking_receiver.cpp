@@ -19,11 +19,12 @@ constexpr float kNoiseMean = 1.4426950f;
 // a burst does not hold the track long after it has gone. The compression
 // keeps the order of strong bins, so the strongest still wins.
 constexpr float kEnergyCap = 24.0f;
-// The track's memory: three Hell columns.
-constexpr double kMemoryFrames = 84.0;
-// Noise alone seen through the dot (the strongest of three neighbouring
-// bins) has about this amplitude, in square roots of noise medians; it
-// paints white.
+// The track's memory: about four Hell columns. Longer gathers more of a weak
+// steady signal but turns too late where a sweep reverses.
+constexpr double kMemoryFrames = 120.0;
+// Noise alone seen through the dot (the stronger of two two-pixel windows)
+// has about this amplitude, in square roots of noise medians; it paints
+// white.
 constexpr float kNoiseAmplitude = 1.1f;
 // The signal level is never taken below this, so that a blank column or
 // noise alone is not stretched to black.
@@ -47,6 +48,7 @@ void TrackingReceiver::Reset(Speed speed, float tuneFrequency) {
   const uint32_t fftSize = TraitsOf(speed_).fftSize;
   rawPerFrame_ = fftSize / 4;
   spectrum_.Reset(fftSize / 2, tune_, kCaptureHalfRangeHz);
+  detector_.Reset(fftSize / 2);
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
   tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kMaxDriftHzPerSecond, kMemoryFrames);
   normalised_.assign(spectrum_.Energies().size(), 0.0f);
@@ -85,11 +87,11 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   }
   tracker_.AddFrame(normalised_);
 
-  // The dot: the strongest of the tracked bin and its neighbours (the tone
-  // lies anywhere between two bins), as an amplitude over the noise.
-  const size_t bin = tracker_.Bin();
-  float peak = energy[bin];
-  const float amplitude = std::sqrt(peak / median);
+  // The dot: the pixel's energy at the tracked frequency, between bins, on
+  // the sender's pixel grid, as an amplitude over the noise.
+  const double hz = (spectrum_.FirstBin() + static_cast<double>(tracker_.Bin()) + tracker_.BinOffset()) *
+                    static_cast<double>(spectrum_.BinHz());
+  const float amplitude = detector_.Dot(hz, tracker_.DriftHzPerSecond(), median);
 
   // The signal level: the third strongest dot of the last column, so that a
   // lone noise spike does not set it and a burst is forgotten one column on.
@@ -111,6 +113,7 @@ void TrackingReceiver::FeedSlot(std::span<const int16_t, kSlotSamples> slot, Sur
                                 float plotThreshold) {
   for (size_t at = 0; at + rawPerFrame_ <= slot.size(); at += rawPerFrame_) {
     spectrum_.AddFrame(slot.subspan(at, rawPerFrame_));
+    detector_.AddFrame(slot.subspan(at, rawPerFrame_));
     const int level = LevelOfFrame(plotGain, plotThreshold);
     // Painted through the peak-scan plot's painter, so the layout is the
     // same to the pixel: a line of equal magnitudes with unit gain prints

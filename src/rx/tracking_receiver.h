@@ -12,6 +12,7 @@
 #include "platform/surface.h"
 #include "rx/frequency_tracker.h"
 #include "rx/hell_plot_painter.h"
+#include "rx/pixel_detector.h"
 #include "rx/pixel_spectrum.h"
 #include "rx/spectrum_analyser.h"
 
@@ -68,6 +69,7 @@ class TrackingReceiver {
 
   HellPlotPainter plot_;
   PixelSpectrum spectrum_;
+  PixelDetector detector_;
   FrequencyTracker tracker_;
   Speed speed_ = Speed::Cpm3;
   float tune_ = 1000.0f;

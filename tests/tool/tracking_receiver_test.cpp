@@ -115,8 +115,8 @@ TEST(TrackingReceiverTest, NoiseAloneAndASignalOutsideTheCaptureRangeReadNothing
 
 TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
   // 12 char/min: 512 samples a pixel, 7168 a column. Noise, then a tone 30 dB
-  // above the later signal for two columns, then the later signal keyed one
-  // pixel on, one off.
+  // above the later signal for two columns, then the later signal keyed in
+  // the font's shortest strokes: two pixels on, two off.
   const int mode = 2;
   const size_t pixel = 512;
   const size_t column = 14 * pixel;
@@ -124,7 +124,7 @@ TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
   std::vector<double> signal(16 * column, 0.0);
   for (size_t i = 2 * column; i < 4 * column; ++i) signal[i] = 20000.0 * std::sin(step * static_cast<double>(i));
   for (size_t i = 4 * column; i < signal.size(); ++i) {
-    if ((i / pixel) % 2 == 0) signal[i] = 632.0 * std::sin(step * static_cast<double>(i));
+    if ((i / pixel) % 4 < 2) signal[i] = 632.0 * std::sin(step * static_cast<double>(i));
   }
   const auto heard = AddNoiseAndQuantise(signal, 200.0, 9);
 
@@ -137,15 +137,16 @@ TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
     Feed(decoder, input, [](size_t) {});
     const auto levels = PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
     // The second column after the burst (frames 28 on after its end), read
-    // as pixels: the on pixels dark, the off pixels light. The plot lags the
-    // signal by up to a pixel, so each pixel's later dot is taken.
+    // as pixels: the on pixels dark, the off pixels light. The plot shows a
+    // pixel once the window after it has arrived, kDelayFrames late, and
+    // each pixel's later dot is taken.
     const size_t from = (4 * column + column) / (pixel / 2);
     int darkOn = 0, lightOff = 0;
     for (size_t f = from; f < from + 28; f += 2) {
       const size_t pixelIndex = f / 2;
-      const int later = levels[f + 1];
-      if (pixelIndex % 2 == 0) darkOn += later >= 170;
-      if (pixelIndex % 2 == 1) lightOff += later <= 85;
+      const int later = levels[f + 1 + PixelDetector::kDelayFrames];
+      if (pixelIndex % 4 < 2) darkOn += later >= 170;
+      if (pixelIndex % 4 >= 2) lightOff += later <= 85;
     }
     EXPECT_GE(darkOn, 6);
     EXPECT_GE(lightOff, 6);
