@@ -24,7 +24,7 @@ void SpectrumAnalyser::RebuildWindowTable(uint32_t fftSize) {
   }
 }
 
-FrameOutcome SpectrumAnalyser::AnalyseFrame(int speedMode, uint32_t fftSize, std::span<const int16_t> raw) {
+void SpectrumAnalyser::SlideWindow(int speedMode, uint32_t fftSize, std::span<const int16_t> raw) {
   const uint32_t n = ValidFftSize(speedMode, fftSize);
   const uint32_t step = n / 8;
 
@@ -35,6 +35,11 @@ FrameOutcome SpectrumAnalyser::AnalyseFrame(int speedMode, uint32_t fftSize, std
     const int16_t b = 2 * k + 1 < raw.size() ? raw[2 * k + 1] : int16_t{0};
     window_[n - step + k] = DecimatePair(a, b);
   }
+}
+
+FrameOutcome SpectrumAnalyser::AnalyseFrame(int speedMode, uint32_t fftSize, std::span<const int16_t> raw) {
+  const uint32_t n = ValidFftSize(speedMode, fftSize);
+  SlideWindow(speedMode, fftSize, raw);
 
   // The whole window is tested: an overloaded sample spoils every frame it is in.
   bool overloaded = false;

@@ -7,6 +7,7 @@
 #include "app/display_tables.h"
 #include "app/speed_tuning.h"
 #include "tool/audio_reader.h"
+#include "tool/parallel_analysis.h"
 
 namespace qvr {
 namespace {
@@ -27,18 +28,16 @@ constexpr int kFedLineTop = kStripTop - kLineRows;
 
 HellDecoder::HellDecoder(const DecodeSettings& settings, size_t expectedSlots)
     : settings_(settings),
-      fftSize_(SettingsForSpeed(settings.speedMode).fftSize),
-      rawPerFrame_(fftSize_ / 4),
+      analyser_(settings.speedMode),
       waterfallRow_(SettingsForSpeed(settings.speedMode).waterfallWidth, 1),
       plotSurface_(kPlotWidth, kPlotHeight),
       waterfallPainter_(RectsFor(SettingsForSpeed(settings.speedMode).waterfallWidth)),
       plot_(RectsFor(SettingsForSpeed(settings.speedMode).waterfallWidth)) {
-  analyser_.RebuildWindowTable(fftSize_);
   plot_.Activate();
   waterfall_.width = waterfallRow_.Width();
   waterfall_.pixels.reserve(expectedSlots * static_cast<size_t>(waterfall_.width));
   plotLines_.width = kPlotWidth;
-  const size_t frames = expectedSlots * (kSlotSamples / rawPerFrame_);
+  const size_t frames = expectedSlots * static_cast<size_t>(analyser_.FramesPerSlot());
   const size_t lines = frames / (28 * ((kPlotWidth - 1) / 2)) + 1;
   plotLines_.pixels.reserve(lines * kLineRows * kPlotWidth);
 }
@@ -51,6 +50,11 @@ void HellDecoder::AppendRows(Picture& picture, const PixelSurface& surface, int 
 }
 
 void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
+  analyser_.Analyse(slot, spectra_);
+  PaintSlot(spectra_);
+}
+
+void HellDecoder::PaintSlot(const SlotSpectra& spectra) {
   // The window's receive tick, frame by frame, except that the waterfall
   // row is painted once per slot: every spectrum line paints the same pixels,
   // and so does every overload line, so only the last of each kind counts,
@@ -59,20 +63,27 @@ void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
   waterfallPainter_.Scroll(waterfallRow_);
   int lastSpectrum = -1;
   int lastOverload = -1;
-  int frame = 0;
-  for (size_t offset = 0; offset + rawPerFrame_ <= kSlotSamples; offset += rawPerFrame_, ++frame) {
-    const auto outcome = analyser_.AnalyseFrame(settings_.speedMode, fftSize_, slot.subspan(offset, rawPerFrame_));
-    (outcome == FrameOutcome::Spectrum ? lastSpectrum : lastOverload) = frame;
+  // BinMagnitude as the analyser would hold it: an overloaded frame leaves
+  // the last clean frame's.
+  const std::array<float, kWaterfallColumns>* magnitudes = &binMagnitude_;
+  for (int frame = 0; frame < spectra.frames; ++frame) {
+    const auto f = static_cast<size_t>(frame);
+    if (spectra.outcomes[f] == FrameOutcome::Spectrum) {
+      magnitudes = &spectra.magnitudes[f];
+      lastSpectrum = frame;
+    } else {
+      lastOverload = frame;
+    }
     const int columnBefore = plot_.PlotColumn();
-    plot_.PlotDot(plotSurface_, analyser_.BinMagnitude(), settings_.speedMode, settings_.tuneBin,
-                  settings_.plotGain, settings_.plotThreshold);
+    plot_.PlotDot(plotSurface_, *magnitudes, settings_.speedMode, settings_.tuneBin, settings_.plotGain,
+                  settings_.plotThreshold);
     if (plot_.PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
   }
-  // An overloaded frame leaves BinMagnitude as the last clean frame had it,
-  // so it still holds what the last spectrum line showed.
+  if (magnitudes != &binMagnitude_) binMagnitude_ = *magnitudes;
+  // So BinMagnitude still holds what the last spectrum line showed.
   const auto paintSpectrum = [this] {
-    waterfallPainter_.PaintSpectrumLine(waterfallRow_, analyser_.BinMagnitude(), settings_.speedMode,
-                                        settings_.plotGain, settings_.tuneBin);
+    waterfallPainter_.PaintSpectrumLine(waterfallRow_, binMagnitude_, settings_.speedMode, settings_.plotGain,
+                                        settings_.tuneBin);
   };
   if (lastSpectrum > lastOverload) {
     if (lastOverload >= 0) waterfallPainter_.PaintOverloadLine(waterfallRow_);
@@ -96,16 +107,32 @@ size_t ExpectedSlots(const std::string& path) {
   return static_cast<size_t>(reader.ExpectedSamples()) / kSlotSamples + 1;
 }
 
-void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress) {
+void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress,
+                unsigned threads) {
   AudioReader reader(path);
-  std::array<int16_t, kSlotSamples> slot{};
-  while (true) {
+  bool ended = false;
+  const auto readSlot = [&](std::span<int16_t, kSlotSamples> slot) {
+    if (ended) return false;
     const size_t n = reader.Read(slot);
-    if (n == 0) break;
+    if (n < kSlotSamples) ended = true;
+    if (n == 0) return false;
     std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), int16_t{0});
-    decoder.AnalyseSlot(slot);
+    return true;
+  };
+  const auto reportProgress = [&] {
     if (progress && decoder.Slots() % 64 == 0) progress(reader.Progress());
-    if (n < kSlotSamples) break;
+  };
+  if (threads <= 1) {
+    std::array<int16_t, kSlotSamples> slot{};
+    while (readSlot(slot)) {
+      decoder.AnalyseSlot(slot);
+      reportProgress();
+    }
+  } else {
+    AnalyseInParallel(decoder.SpeedMode(), threads, readSlot, [&](const SlotSpectra& spectra) {
+      decoder.PaintSlot(spectra);
+      reportProgress();
+    });
   }
   if (progress) progress(1.0);
 }

@@ -13,6 +13,7 @@
 #include "tool/audio_reader.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
+#include "tool/parallel_analysis.h"
 #include "tool/png_writer.h"
 #include "tool/tool_error.h"
 #include "tx/cw_id.h"
@@ -65,6 +66,9 @@ constexpr const char* kDecodeHelp =
     "  --threshold 0..100    the Threshold slider (default 0)\n"
     "  --waterfall W.png     write the waterfall\n"
     "  --plot P.png          write the Hell plot\n"
+    "  --threads 1..64       threads analysing the sound ahead of the painting\n"
+    "                        (default: one per processor, at most 8; the\n"
+    "                        pictures are the same for any number)\n"
     "  -q, --quiet           no progress on standard error\n"
     "  -h, --help            show this help\n";
 
@@ -274,6 +278,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int sensitivity = 20;
     int threshold = 0;
     bool quiet = false;
+    unsigned threads = DefaultAnalysisThreads();
     std::string input;
     std::string waterfallPath;
     std::string plotPath;
@@ -299,6 +304,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         waterfallPath = value;
       } else if (walk.Take("--plot", "", &value)) {
         plotPath = value;
+      } else if (walk.Take("--threads", "", &value)) {
+        threads = static_cast<unsigned>(ParseInt("--threads", value, 1, 64));
       } else if (walk.Take("--quiet", "-q", nullptr)) {
         quiet = true;
       } else if (std::optional<std::string> word = walk.TakePlain()) {
@@ -325,7 +332,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     HellDecoder decoder(settings, ExpectedSlots(input));
     ProgressReport progress(err, progressIsTty, quiet);
-    DecodeFile(input, decoder, std::ref(progress));
+    DecodeFile(input, decoder, std::ref(progress), threads);
     if (!waterfallPath.empty()) WritePng(waterfallPath, decoder.Waterfall());
     if (!plotPath.empty()) WritePng(plotPath, decoder.Plot());
     return 0;

@@ -101,6 +101,7 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
       {"decode --sensitivity 0 " + Path("good.wav") + pictures, 2, "--sensitivity"},
       {"decode --column 512 --speed 12 " + Path("good.wav") + pictures, 2, "--column"},
       {"decode --tune 1000 --column 3 " + Path("good.wav") + pictures, 2, "either --tune or --column"},
+      {"decode --threads 0 " + Path("good.wav") + pictures, 2, "--threads"},
       {"decode " + Path("good.wav"), 2, "nothing to write"},
       {"decode --bogus " + Path("good.wav") + pictures, 2, "unknown option '--bogus'"},
       {"encode --frequency 6000 HI -o " + Path("x.wav"), 2, "--frequency"},
