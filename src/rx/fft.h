@@ -12,10 +12,10 @@ namespace qvr {
 // program always has, so results are reproducible to the bit.
 //
 // The twiddle factors and the bit-reversed order come from tables built once
-// (up to 4096 points; longer transforms take the plain path), and the
-// butterflies of a stage run two at a time; each value is still formed from
-// the same operands by the same operations as in FftInPlaceReference, so both
-// give the same bits.
+// (8 to 4096 points; other lengths take the plain path), and the butterflies
+// of a stage run four at a time; each value is still formed from the same
+// operands by the same operations as in FftInPlaceReference, so both give
+// the same bits.
 void FftInPlace(float* data, uint32_t n);
 
 // The same transform written out step by step as the program defines it: the

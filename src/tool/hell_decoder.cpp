@@ -79,8 +79,9 @@ void HellDecoder::PaintSlot(const SlotSpectra& spectra) {
                   settings_.plotThreshold);
     if (plot_.PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
   }
+  // Kept for the next slot's overloaded frames; it is also what the last
+  // spectrum line of this slot showed.
   if (magnitudes != &binMagnitude_) binMagnitude_ = *magnitudes;
-  // So BinMagnitude still holds what the last spectrum line showed.
   const auto paintSpectrum = [this] {
     waterfallPainter_.PaintSpectrumLine(waterfallRow_, binMagnitude_, settings_.speedMode, settings_.plotGain,
                                         settings_.tuneBin);
