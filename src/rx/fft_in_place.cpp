@@ -133,8 +133,16 @@ StagesFunction StagesFor(FftInstructionSet set) {
   }
 }
 
+bool HasAvx2() {
+#ifdef QVR_FFT_X86
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 StagesFunction WidestStages() {
-  static const StagesFunction widest = StagesFor(SupportedFftInstructionSets().back());
+  static const StagesFunction widest = StagesFor(HasAvx2() ? FftInstructionSet::Avx2 : FftInstructionSet::Portable);
   return widest;
 }
 
@@ -167,9 +175,7 @@ void RunOn(StagesFunction stages, float* data, uint32_t n) {
 
 std::vector<FftInstructionSet> SupportedFftInstructionSets() {
   std::vector<FftInstructionSet> sets = {FftInstructionSet::Portable};
-#ifdef QVR_FFT_X86
-  if (__builtin_cpu_supports("avx2")) sets.push_back(FftInstructionSet::Avx2);
-#endif
+  if (HasAvx2()) sets.push_back(FftInstructionSet::Avx2);
   return sets;
 }
 

@@ -11,8 +11,7 @@ const FftTables& FftTables::Get() {
   return tables;
 }
 
-FftTables::FftTables()
-    : realTwice_(2 * (kFftTableMaxSize - 1)), imaginaryTwice_(2 * (kFftTableMaxSize - 1)) {
+FftTables::FftTables() {
   // The stage set-up and twiddle recurrence of the transform, step for step.
   for (uint32_t half = 1; half < kFftTableMaxSize; half *= 2) {
     const auto theta = static_cast<float>(6.2831852 / (2.0 * half));
@@ -31,22 +30,14 @@ FftTables::FftTables()
     }
   }
 
-  // The bit-reversed counter of the transform, recording its exchanges.
-  for (uint32_t bits = 0; bits <= 12; ++bits) {
-    swapStart_[bits] = static_cast<uint32_t>(swaps_.size());
-    const uint32_t n = uint32_t{1} << bits;
-    uint32_t j = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      if (j > i) swaps_.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(j)});
-      uint32_t m = n / 2;
-      while (m >= 1 && j >= m) {
-        j -= m;
-        m /= 2;
-      }
-      j += m;
-    }
+  uint32_t count = 0;
+  for (uint32_t bits = 0; bits <= kFftTableMaxBits; ++bits) {
+    swapStart_[bits] = count;
+    WalkBitReversal(uint32_t{1} << bits, [this, &count](uint32_t i, uint32_t j) {
+      swaps_[count++] = {static_cast<uint16_t>(i), static_cast<uint16_t>(j)};
+    });
   }
-  swapStart_[13] = static_cast<uint32_t>(swaps_.size());
+  swapStart_[kFftTableMaxBits + 1] = count;
 }
 
 std::span<const FftTables::Swap> FftTables::BitReversalSwaps(uint32_t n) const {
