@@ -26,7 +26,9 @@ void BitReverse(float* data, uint32_t n) {
 
 }  // namespace
 
-void FftInPlace(float* data, uint32_t n) {
+// The transform exactly as the program defines it, step by step; FftInPlace
+// reorders this work and must give the same bits.
+void FftInPlaceReference(float* data, uint32_t n) {
   if (n < 2) return;
   BitReverse(data, n);
   for (uint32_t half = 1; half < n; half *= 2) {

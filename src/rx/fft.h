@@ -10,6 +10,17 @@ namespace qvr {
 // X[k] = sum x[t] exp(+i 2pi t k / n). n must be a power of two. Every
 // intermediate is stored in single precision at the same steps as the
 // program always has, so results are reproducible to the bit.
+//
+// The twiddle factors and the bit-reversed order come from tables built once
+// (8 to 4096 points; other lengths take the plain path), and the butterflies
+// of a stage run four at a time; each value is still formed from the same
+// operands by the same operations as in FftInPlaceReference, so both give
+// the same bits.
 void FftInPlace(float* data, uint32_t n);
+
+// The same transform written out step by step as the program defines it: the
+// twiddle recurrence run afresh at every stage, the bit-reversed counter
+// walked point by point. It is the yardstick FftInPlace is checked against.
+void FftInPlaceReference(float* data, uint32_t n);
 
 }  // namespace qvr

@@ -19,9 +19,8 @@ void SpectrumAnalyser::RebuildWindowTable(Speed speed) {
   }
 }
 
-FrameOutcome SpectrumAnalyser::AnalyseFrame(Speed speed, std::span<const int16_t> raw) {
-  const SpeedTraits& traits = TraitsOf(speed);
-  const uint32_t n = traits.fftSize;
+void SpectrumAnalyser::SlideWindow(Speed speed, std::span<const int16_t> raw) {
+  const uint32_t n = TraitsOf(speed).fftSize;
   const uint32_t step = n / 8;
 
   std::memmove(window_.data(), window_.data() + step, (n - step) * sizeof(int32_t));
@@ -31,6 +30,12 @@ FrameOutcome SpectrumAnalyser::AnalyseFrame(Speed speed, std::span<const int16_t
     const int16_t b = 2 * k + 1 < raw.size() ? raw[2 * k + 1] : int16_t{0};
     window_[n - step + k] = DecimatePair(a, b);
   }
+}
+
+FrameOutcome SpectrumAnalyser::AnalyseFrame(Speed speed, std::span<const int16_t> raw) {
+  const SpeedTraits& traits = TraitsOf(speed);
+  const uint32_t n = traits.fftSize;
+  SlideWindow(speed, raw);
 
   // The whole window is tested: an overloaded sample spoils every frame it is in.
   bool overloaded = false;

@@ -36,6 +36,12 @@ class SpectrumAnalyser {
   // the magnitudes of the speed's columns in BinMagnitude.
   FrameOutcome AnalyseFrame(Speed speed, std::span<const int16_t> raw);
 
+  // The first half of AnalyseFrame alone: slides the window and appends the
+  // decimated pairs of `raw`, nothing analysed or stored. A fresh analyser
+  // given the frames before some frame this way analyses that frame exactly
+  // as one that had run from the start.
+  void SlideWindow(Speed speed, std::span<const int16_t> raw);
+
   std::span<const float, kWaterfallColumns> BinMagnitude() const { return binMagnitude_; }
   std::span<const int32_t, kMaxFftSize> AnalysisWindow() const { return window_; }
   std::span<const float, kMaxFftSize> WindowTable() const { return windowTable_; }

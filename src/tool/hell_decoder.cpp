@@ -6,6 +6,7 @@
 
 #include "common/display_tables.h"
 #include "tool/audio_reader.h"
+#include "tool/parallel_analysis.h"
 
 namespace qvr {
 namespace {
@@ -26,17 +27,16 @@ constexpr int kFedLineTop = kStripTop - kLineRows;
 
 HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots)
     : settings_(settings),
-      rawPerFrame_(TraitsOf(settings.speed).fftSize / 4),
+      analyser_(settings.speed),
       waterfallRow_(TraitsOf(settings.speed).waterfallWidth, 1),
       plotSurface_(kPlotWidth, kPlotHeight),
       waterfallPainter_(RectsFor(TraitsOf(settings.speed).waterfallWidth)),
       plot_(RectsFor(TraitsOf(settings.speed).waterfallWidth)) {
-  analyser_.RebuildWindowTable(settings.speed);
   plot_.Activate();
   waterfall_.width = waterfallRow_.Width();
   waterfall_.pixels.reserve(expectedSlots * static_cast<size_t>(waterfall_.width));
   plotLines_.width = kPlotWidth;
-  const size_t frames = expectedSlots * (kSlotSamples / rawPerFrame_);
+  const size_t frames = expectedSlots * static_cast<size_t>(analyser_.FramesPerSlot());
   const size_t lines = frames / (28 * ((kPlotWidth - 1) / 2)) + 1;
   plotLines_.pixels.reserve(lines * kLineRows * kPlotWidth);
 }
@@ -49,6 +49,11 @@ void HellDecoder::AppendRows(Picture& picture, const PixelSurface& surface, int 
 }
 
 void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
+  analyser_.Analyse(slot, spectra_);
+  PaintSlot(spectra_);
+}
+
+void HellDecoder::PaintSlot(const SlotSpectra& spectra) {
   // The window's receive tick, frame by frame, except that the waterfall
   // row is painted once per slot: every spectrum line paints the same pixels,
   // and so does every overload line, so only the last of each kind counts,
@@ -57,20 +62,28 @@ void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
   waterfallPainter_.Scroll(waterfallRow_);
   int lastSpectrum = -1;
   int lastOverload = -1;
-  int frame = 0;
-  for (size_t offset = 0; offset + rawPerFrame_ <= kSlotSamples; offset += rawPerFrame_, ++frame) {
-    const auto outcome = analyser_.AnalyseFrame(settings_.speed, slot.subspan(offset, rawPerFrame_));
-    (outcome == FrameOutcome::Spectrum ? lastSpectrum : lastOverload) = frame;
+  // BinMagnitude as the analyser would hold it: an overloaded frame leaves
+  // the last clean frame's.
+  const std::array<float, kWaterfallColumns>* magnitudes = &binMagnitude_;
+  for (int frame = 0; frame < spectra.frames; ++frame) {
+    const auto f = static_cast<size_t>(frame);
+    if (spectra.outcomes[f] == FrameOutcome::Spectrum) {
+      magnitudes = &spectra.magnitudes[f];
+      lastSpectrum = frame;
+    } else {
+      lastOverload = frame;
+    }
     const int columnBefore = plot_.PlotColumn();
-    plot_.PlotDot(plotSurface_, analyser_.BinMagnitude(), settings_.speed, settings_.tuneBin,
-                  settings_.plotGain, settings_.plotThreshold);
+    plot_.PlotDot(plotSurface_, *magnitudes, settings_.speed, settings_.tuneBin, settings_.plotGain,
+                  settings_.plotThreshold);
     if (plot_.PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
   }
-  // An overloaded frame leaves BinMagnitude as the last clean frame had it,
-  // so it still holds what the last spectrum line showed.
+  // Kept for the next slot's overloaded frames; it is also what the last
+  // spectrum line of this slot showed.
+  if (magnitudes != &binMagnitude_) binMagnitude_ = *magnitudes;
   const auto paintSpectrum = [this] {
-    waterfallPainter_.PaintSpectrumLine(waterfallRow_, analyser_.BinMagnitude(), settings_.speed,
-                                        settings_.plotGain, settings_.tuneBin);
+    waterfallPainter_.PaintSpectrumLine(waterfallRow_, binMagnitude_, settings_.speed, settings_.plotGain,
+                                        settings_.tuneBin);
   };
   if (lastSpectrum > lastOverload) {
     if (lastOverload >= 0) waterfallPainter_.PaintOverloadLine(waterfallRow_);
@@ -89,11 +102,6 @@ Picture HellDecoder::Plot() const {
   return picture;
 }
 
-size_t ExpectedSlots(const std::string& path) {
-  const AudioReader reader(path);
-  return static_cast<size_t>(reader.ExpectedSamples()) / kSlotSamples + 1;
-}
-
 void DecodeFileWith(const std::string& path, const std::function<void(std::span<const int16_t, kSlotSamples>)>& feed,
                     const std::function<void(double)>& progress) {
   AudioReader reader(path);
@@ -110,9 +118,39 @@ void DecodeFileWith(const std::string& path, const std::function<void(std::span<
   if (progress) progress(1.0);
 }
 
-void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress) {
-  DecodeFileWith(path, [&decoder](std::span<const int16_t, kSlotSamples> slot) { decoder.AnalyseSlot(slot); },
-                 progress);
+size_t ExpectedSlots(const std::string& path) {
+  const AudioReader reader(path);
+  return static_cast<size_t>(reader.ExpectedSamples()) / kSlotSamples + 1;
+}
+
+void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress,
+                unsigned threads) {
+  AudioReader reader(path);
+  bool ended = false;
+  const auto readSlot = [&](std::span<int16_t, kSlotSamples> slot) {
+    if (ended) return false;
+    const size_t n = reader.Read(slot);
+    if (n < kSlotSamples) ended = true;
+    if (n == 0) return false;
+    std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), int16_t{0});
+    return true;
+  };
+  const auto reportProgress = [&] {
+    if (progress && decoder.Slots() % 64 == 0) progress(reader.Progress());
+  };
+  if (threads <= 1) {
+    std::array<int16_t, kSlotSamples> slot{};
+    while (readSlot(slot)) {
+      decoder.AnalyseSlot(slot);
+      reportProgress();
+    }
+  } else {
+    AnalyseInParallel(decoder.CurrentSpeed(), threads, readSlot, [&](const SlotSpectra& spectra) {
+      decoder.PaintSlot(spectra);
+      reportProgress();
+    });
+  }
+  if (progress) progress(1.0);
 }
 
 }  // namespace qvr

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -8,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory/pixel_surface.h"
 #include "common/constants.h"
+#include "platform/memory/pixel_surface.h"
 #include "rx/hell_plot_painter.h"
 #include "rx/receive_settings.h"
 #include "rx/spectrum_analyser.h"
 #include "rx/waterfall_painter.h"
+#include "tool/slot_analyser.h"
 
 namespace qvr {
 
@@ -37,7 +39,13 @@ class HellDecoder {
   // expectedSlots only reserves room up front; the pictures grow past it.
   explicit HellDecoder(const ReceiveSettings& settings, size_t expectedSlots = 0);
 
+  // Analyses the next slot and paints it.
   void AnalyseSlot(std::span<const int16_t, kSlotSamples> slot);
+  // Paints the next slot from its spectra, analysed elsewhere (by a
+  // SlotAnalyser that has seen the recording up to this slot).
+  void PaintSlot(const SlotSpectra& spectra);
+
+  Speed CurrentSpeed() const { return settings_.speed; }
 
   size_t Slots() const { return slots_; }
   const Picture& Waterfall() const { return waterfall_; }
@@ -50,8 +58,10 @@ class HellDecoder {
   void AppendRows(Picture& picture, const PixelSurface& surface, int firstRow, int rows) const;
 
   ReceiveSettings settings_;
-  size_t rawPerFrame_;
-  SpectrumAnalyser analyser_;
+  SlotAnalyser analyser_;
+  SlotSpectra spectra_;
+  // BinMagnitude of the last frame that was not overloaded.
+  std::array<float, kWaterfallColumns> binMagnitude_{};
   // The waterfall's bottom row is all that a slot changes; one row suffices.
   PixelSurface waterfallRow_;
   PixelSurface plotSurface_;
@@ -64,10 +74,13 @@ class HellDecoder {
 
 // Reads the recording at `path` and runs it through a HellDecoder. A last
 // slot shorter than 4096 samples is completed with silence. `progress` gets
-// the share done (0..1) now and then.
-void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress = {});
+// the share done (0..1) now and then. With more than one thread the slots
+// are analysed on that many threads, ahead of the painting on this one; the
+// pictures are the same.
+void DecodeFile(const std::string& path, HellDecoder& decoder, const std::function<void(double)>& progress = {},
+                unsigned threads = 1);
 
-// The same reading for any consumer of slots.
+// The same reading for any consumer of slots, on this thread.
 void DecodeFileWith(const std::string& path, const std::function<void(std::span<const int16_t, kSlotSamples>)>& feed,
                     const std::function<void(double)>& progress = {});
 

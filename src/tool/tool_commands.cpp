@@ -18,6 +18,7 @@
 #include "tool/channel_simulator.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
+#include "tool/parallel_analysis.h"
 #include "tool/png_writer.h"
 #include "tool/tool_error.h"
 #include "tool/tracking_decoder.h"
@@ -74,6 +75,9 @@ constexpr const char* kDecodeHelp =
     "                        follows a drifting signal within 300 Hz of the tuning\n"
     "  --waterfall W.png     write the waterfall\n"
     "  --plot P.png          write the Hell plot\n"
+    "  --threads 1..64       threads analysing the sound ahead of the painting\n"
+    "                        (default: one per processor, at most 8; the\n"
+    "                        pictures are the same for any number)\n"
     "  -q, --quiet           no progress on standard error\n"
     "  -h, --help            show this help\n";
 
@@ -360,6 +364,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int threshold = 0;
     bool quiet = false;
     bool track = false;
+    unsigned threads = DefaultAnalysisThreads();
     std::string input;
     std::string waterfallPath;
     std::string plotPath;
@@ -385,6 +390,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         waterfallPath = value;
       } else if (walk.Take("--plot", "", &value)) {
         plotPath = value;
+      } else if (walk.Take("--threads", "", &value)) {
+        threads = static_cast<unsigned>(ParseInt("--threads", value, 1, 64));
       } else if (walk.Take("--quiet", "-q", nullptr)) {
         quiet = true;
       } else if (walk.Take("--track", "", nullptr)) {
@@ -427,7 +434,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return 0;
     }
     HellDecoder decoder(settings, ExpectedSlots(input));
-    DecodeFile(input, decoder, std::ref(progress));
+    DecodeFile(input, decoder, std::ref(progress), threads);
     // A recording without samples gives no picture; the fault is the input's.
     if (decoder.Slots() == 0) throw ToolError(input + ": nothing to draw (no sound was read)");
     if (!waterfallPath.empty()) WritePng(waterfallPath, decoder.Waterfall());
