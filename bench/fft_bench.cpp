@@ -58,10 +58,8 @@ void BM_FftInPlaceWith(benchmark::State& state) {
     return;
   }
   switch (set) {
-    case qvr::FftInstructionSet::Avx2:
-      return TransformFrames<Transform<qvr::FftInstructionSet::Avx2>>(state);
-    default:
-      return TransformFrames<Transform<qvr::FftInstructionSet::Portable>>(state);
+    case qvr::FftInstructionSet::Avx2: return TransformFrames<Transform<qvr::FftInstructionSet::Avx2>>(state);
+    default: return TransformFrames<Transform<qvr::FftInstructionSet::Portable>>(state);
   }
 }
 BENCHMARK(BM_FftInPlaceWith)->ArgsProduct({{1024, 4096}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "common/display_tables.h"
 #include "common/constants.h"
+#include "common/display_tables.h"
 #include "common/tuning.h"
 #include "platform/fake/fake_sound.h"
 #include "tx/playback.h"

@@ -16,8 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "common/tuning.h"
+#include "readability_receivers.h"
 #include "tool/channel_simulator.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
 #include "tool/readability_scorer.h"
-#include "readability_receivers.h"
 
 namespace qvr {
 namespace {
@@ -106,7 +106,8 @@ std::vector<int16_t> EncodedText(int speedMode) {
   // One column of silence before the text and three after, so that every
   // receiver's delay has passed when the recording ends.
   std::vector<int16_t> samples(fft * 7, 0);
-  const auto text = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{SpeedFromIndex(speedMode), kTune, std::nullopt});
+  const auto text =
+      EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{SpeedFromIndex(speedMode), kTune, std::nullopt});
   samples.insert(samples.end(), text.begin(), text.end());
   samples.insert(samples.end(), 3 * fft * 7, 0);
   return samples;
@@ -179,7 +180,10 @@ int Run(int argc, char** argv) {
         }
       }
       const std::lock_guard<std::mutex> guard(lock);
-      std::fprintf(stderr, "done: %d cpm, %s\n", job.speedMode == 0 ? 3 : job.speedMode == 1 ? 6 : 12,
+      std::fprintf(stderr, "done: %d cpm, %s\n",
+                   job.speedMode == 0   ? 3
+                   : job.speedMode == 1 ? 6
+                                        : 12,
                    channels[job.channel].name);
     }
   };
@@ -191,7 +195,10 @@ int Run(int argc, char** argv) {
   for (size_t r = 0; r < receivers.size(); ++r) {
     for (int mode : speeds) {
       std::printf("\n%s receiver, %d cpm: mean readable characters of 10 (%d seeds)\n\n", receivers[r].name,
-                  mode == 0 ? 3 : mode == 1 ? 6 : 12, seeds);
+                  mode == 0   ? 3
+                  : mode == 1 ? 6
+                              : 12,
+                  seeds);
       std::printf("| channel |");
       for (double snr : kSnrs) std::printf(" %g dB |", snr);
       std::printf(" half read |\n|---|");

@@ -27,14 +27,16 @@ void FeedSlots(std::span<const int16_t> samples, Decoder& decoder) {
 }
 
 std::vector<int> PeakScanReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
-  HellDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin, PlotGainFor(kSensitivity), 0.0f},
+  HellDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin,
+                                      PlotGainFor(kSensitivity), 0.0f},
                       samples.size() / kSlotSamples + 1);
   FeedSlots(samples, decoder);
   return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
 }
 
 std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
-  TrackingDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin, PlotGainFor(kSensitivity), 0.0f},
+  TrackingDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin,
+                                          PlotGainFor(kSensitivity), 0.0f},
                           tune);
   FeedSlots(samples, decoder);
   return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());

@@ -40,8 +40,8 @@ void BM_TrackingSlot(benchmark::State& state) {
     receiver.FeedSlot(slots[i++ % slots.size()], plot, 4.0f, 0.0f);
     benchmark::DoNotOptimize(receiver.TrackedFrequency());
   }
-  state.counters["xRealTime"] = benchmark::Counter(4096.0 / 11025.0 * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["xRealTime"] =
+      benchmark::Counter(4096.0 / 11025.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TrackingSlot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

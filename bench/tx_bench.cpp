@@ -3,8 +3,8 @@
 // time of one output buffer (4096 samples, 0.37 s).
 #include <benchmark/benchmark.h>
 
-#include "common/display_tables.h"
 #include "common/constants.h"
+#include "common/display_tables.h"
 #include "common/tuning.h"
 #include "tx/hell_modulator.h"
 #include "tx/tx_ring.h"

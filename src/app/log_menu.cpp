@@ -17,9 +17,9 @@
 #include "platform/memory/pixel_surface.h"
 #include "platform/message_box.h"
 #include "platform/sound_device.h"
+#include "platform/utc_clock.h"
 #include "station/receive_archive.h"
 #include "station/station.h"
-#include "platform/utc_clock.h"
 
 namespace qvr {
 
@@ -31,7 +31,8 @@ LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& st
   savePlotAction->setStatusTip("Save the Hell plot and the waterfall as pictures in the log folder");
   archiveAction = menu->addAction("Archive received signals");
   archiveAction->setCheckable(true);
-  archiveAction->setStatusTip("Keep every plot line in a picture of the day and the received audio in hourly recordings");
+  archiveAction->setStatusTip(
+      "Keep every plot line in a picture of the day and the received audio in hourly recordings");
   archiveFolderAction = menu->addAction("Archive folder...");
   archiveFolderAction->setStatusTip("Choose the folder of saved plots and of the archive");
   menu->addSeparator();
@@ -112,8 +113,8 @@ void LogMenu::ClockTick() {
 }
 
 SoundDevicesDialog* LogMenu::MakeSoundDevicesDialog() {
-  return new SoundDevicesDialog(services_.soundDevices, ProgramSettings::InputDevice(),
-                                ProgramSettings::OutputDevice(), &window_);
+  return new SoundDevicesDialog(services_.soundDevices, ProgramSettings::InputDevice(), ProgramSettings::OutputDevice(),
+                                &window_);
 }
 
 void LogMenu::ChooseSoundDevices() {
@@ -145,8 +146,7 @@ void LogMenu::SavePlot() {
 }
 
 void LogMenu::ChooseFolder() {
-  const QString folder =
-      QFileDialog::getExistingDirectory(&window_, "Archive folder", ProgramSettings::LogFolder());
+  const QString folder = QFileDialog::getExistingDirectory(&window_, "Archive folder", ProgramSettings::LogFolder());
   if (folder.isEmpty()) return;
   ProgramSettings::SetLogFolder(folder);
   // A running archive goes on in the new folder with a new recording.

@@ -6,8 +6,8 @@
 #include <exception>
 
 #include "app/main_window.h"
-#include "app/program_font.h"
 #include "app/platform_services.h"
+#include "app/program_font.h"
 #include "platform/posix/ptt_signal_guard.h"
 
 namespace {

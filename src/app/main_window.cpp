@@ -35,9 +35,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   BuildTimers();
   SetTabOrder();
   textBoxes_ = std::make_unique<SendBoxFeed>(*sendBox, *sentBox, *beaconBox);
-  station_ = std::make_unique<Station>(StationServices{services_.messages, services_.soundIn, services_.soundOut,
-                                                       services_.serial, waterfall->Surface(), plot->Surface(),
-                                                       *textBoxes_});
+  station_ =
+      std::make_unique<Station>(StationServices{services_.messages, services_.soundIn, services_.soundOut,
+                                                services_.serial, waterfall->Surface(), plot->Surface(), *textBoxes_});
   station_->SetSensitivity(sensitivitySlider->value());
   station_->SetThreshold(thresholdSlider->value());
   // A box shown by the station waits in a nested event loop: the window
@@ -116,9 +116,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::ActivateOnce() {
   if (station_->Activated()) return;
-  const bool configRead = station_->Activate(
-      SpeedFromIndex(speedGroup->ItemIndex()),
-      DisplaySizes{waterfall->width(), waterfall->height(), plot->width(), plot->height()});
+  const bool configRead =
+      station_->Activate(SpeedFromIndex(speedGroup->ItemIndex()),
+                         DisplaySizes{waterfall->width(), waterfall->height(), plot->width(), plot->height()});
   if (!configRead) pttPortGroup->SetItemIndex(kNoPortItem);
   ShowSpeed(station_->View());
   MirrorStation();

@@ -5,17 +5,17 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
 
-#include "app/main_window.h"
 #include "app/image_view.h"
+#include "app/main_window.h"
 #include "app/program_font.h"
 #include "app/radio_group.h"
 #include "app/upper_case_typing.h"
@@ -223,8 +223,9 @@ void MainWindow::BuildTimers() {
 }
 
 void MainWindow::SetTabOrder() {
-  QWidget* order[] = {txButton, cwIdButton, tuneButton, sendBox,   setupPanel, sensitivitySlider, readoutPanel, sentBox,
-                      thresholdSlider, speedGroup, sensitivityValue, thresholdValue, txIndicator, beaconIndicator, beaconBox, beaconButton};
+  QWidget* order[] = {txButton,     cwIdButton,      tuneButton,      sendBox,     setupPanel,       sensitivitySlider,
+                      readoutPanel, sentBox,         thresholdSlider, speedGroup,  sensitivityValue, thresholdValue,
+                      txIndicator,  beaconIndicator, beaconBox,       beaconButton};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   QWidget* panelOrder[] = {pttPortGroup, setupOkButton, setupCancelButton, callsignBox};
   for (size_t i = 1; i < std::size(panelOrder); ++i) setTabOrder(panelOrder[i - 1], panelOrder[i]);

@@ -30,7 +30,7 @@ void MainWindow::SetUpClicked() {
   setupPanel->raise();
   callsignBox->clear();
   callsignBox->insertPlainText(QString::fromLatin1(station_->Settings().callsign.data(),
-                                                       static_cast<qsizetype>(station_->Settings().callsign.size())));
+                                                   static_cast<qsizetype>(station_->Settings().callsign.size())));
   callsignBox->setFocus(Qt::OtherFocusReason);
 
   pttPortGroup->RemoveItemsFrom(kListedPorts);
@@ -49,8 +49,8 @@ void MainWindow::SetupOkClicked() {
   const QString text = callsignBox->toPlainText();
   const QTextCursor caret = callsignBox->textCursor();
   const int item = pttPortGroup->ItemIndex();
-  const std::string port = item >= kListedPorts ? pttPortGroup->ItemCaption(item).toLatin1().toStdString()
-                                                 : PortNameForItem(item);
+  const std::string port =
+      item >= kListedPorts ? pttPortGroup->ItemCaption(item).toLatin1().toStdString() : PortNameForItem(item);
   const std::u32string boxText = text.toStdU32String();
   const SetUpOutcome outcome = station_->ApplySetUp(boxText, CodePointsBefore(text, caret.anchor()),
                                                     CodePointsBefore(text, caret.position()), port);
@@ -61,7 +61,8 @@ void MainWindow::SetupOkClicked() {
     const QString edited = QString::fromStdU32String(outcome.callsignBoxText);
     callsignBox->setPlainText(edited);
     QTextCursor moved = callsignBox->textCursor();
-    moved.setPosition(static_cast<int>(QString::fromStdU32String(outcome.callsignBoxText.substr(0, caretAfter)).size()));
+    moved.setPosition(
+        static_cast<int>(QString::fromStdU32String(outcome.callsignBoxText.substr(0, caretAfter)).size()));
     callsignBox->setTextCursor(moved);
   }
   if (outcome.saved) FocusSendBox();

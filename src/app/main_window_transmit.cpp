@@ -56,11 +56,8 @@ void MainWindow::RefillTick() {
     case RefillResult::Refilled:
       refillTimer->start();  // a full interval to the next poll
       break;
-    case RefillResult::OutputLost:
-      MirrorStation();
-      break;
-    case RefillResult::Waiting:
-      break;
+    case RefillResult::OutputLost: MirrorStation(); break;
+    case RefillResult::Waiting: break;
   }
 }
 

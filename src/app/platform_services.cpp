@@ -3,7 +3,6 @@
 
 namespace qvr {
 
-PlatformServices::PlatformServices()
-    : help_(QVR_DATA_DIR) {}
+PlatformServices::PlatformServices() : help_(QVR_DATA_DIR) {}
 
 }  // namespace qvr

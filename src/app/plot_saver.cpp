@@ -32,7 +32,8 @@ QString WriteWhole(QImage image, const QString& path, const PlotFacts& facts) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
   if (!image.save(&file, "PNG")) {
-    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString("the picture could not be written");
+    const QString reason =
+        file.error() != QFileDevice::NoError ? file.errorString() : QString("the picture could not be written");
     file.cancelWriting();
     return reason;
   }
@@ -44,9 +45,7 @@ QString WriteWhole(QImage image, const QString& path, const PlotFacts& facts) {
 
 QString SpeedText(Speed speed) { return QString("%1 char/min").arg(TraitsOf(speed).charactersPerMinute); }
 
-QString ReceiverText(ReceiverKind receiver) {
-  return receiver == ReceiverKind::Tracking ? "tracking" : "peak scan";
-}
+QString ReceiverText(ReceiverKind receiver) { return receiver == ReceiverKind::Tracking ? "tracking" : "peak scan"; }
 
 QString SavedPictureStem(const PlotFacts& facts) {
   const long hz = std::lround(static_cast<double>(facts.view.tuning.frequency));

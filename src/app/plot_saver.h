@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "station/station_view.h"
 #include "common/utc_time.h"
+#include "station/station_view.h"
 
 namespace qvr {
 

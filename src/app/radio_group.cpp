@@ -84,9 +84,9 @@ void RadioGroup::LayOutItems() {
   const int top = inside.top() + std::max(0, (inside.height() - step * count) / 2);
   const int left = inside.left() + 4;
   const int indicatorSize = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, this);
-  const QString indicatorStyle =
-      step > indicatorSize ? QString()
-                           : QString("QRadioButton::indicator { width: %1px; height: %1px; }").arg(step - 2);
+  const QString indicatorStyle = step > indicatorSize
+                                     ? QString()
+                                     : QString("QRadioButton::indicator { width: %1px; height: %1px; }").arg(step - 2);
   for (int i = 0; i < count; ++i) {
     QAbstractButton* button = buttons_->button(i);
     if (button->styleSheet() != indicatorStyle) button->setStyleSheet(indicatorStyle);

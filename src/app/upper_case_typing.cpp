@@ -19,8 +19,8 @@ bool UpperCaseTyping::eventFilter(QObject* watched, QEvent* event) {
   const char16_t upper = UpperCaseTypedCharacter(c);
   if (upper == c) return false;
   // Deliver the same key with the capital as its text; the box inserts that.
-  QKeyEvent replacement(QEvent::KeyPress, key->key(), key->modifiers(), QString(QChar(upper)),
-                        key->isAutoRepeat(), static_cast<ushort>(key->count()));
+  QKeyEvent replacement(QEvent::KeyPress, key->key(), key->modifiers(), QString(QChar(upper)), key->isAutoRepeat(),
+                        static_cast<ushort>(key->count()));
   QCoreApplication::sendEvent(watched, &replacement);
   return true;
 }

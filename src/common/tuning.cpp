@@ -41,7 +41,9 @@ float TxPhaseStepFor(float frequency) {
 
 }  // namespace
 
-Tuning Tuning::For(Speed speed, float frequency) { return {frequency, BinFor(speed, frequency), TxPhaseStepFor(frequency)}; }
+Tuning Tuning::For(Speed speed, float frequency) {
+  return {frequency, BinFor(speed, frequency), TxPhaseStepFor(frequency)};
+}
 
 float ClickFrequency(Speed speed, int x) {
   const double column = x;

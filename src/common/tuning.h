@@ -12,8 +12,8 @@ namespace qvr {
 // speed, then read by the receiver (bin), the Hell modulator (phase step) and
 // the Morse identification (frequency).
 struct Tuning {
-  float frequency = 0.0f;  // Hz
-  int32_t bin = 0;         // waterfall column, unclamped (may lie outside the picture)
+  float frequency = 0.0f;    // Hz
+  int32_t bin = 0;           // waterfall column, unclamped (may lie outside the picture)
   float txPhaseStep = 0.0f;  // transmit tone phase increment, radians per sample
 
   static Tuning For(Speed speed, float frequency);

@@ -32,9 +32,7 @@ std::string FormatUtcDay(UtcTime time) { return Format(time, "%Y%m%d"); }
 
 std::string FormatUtcTimeOfDay(UtcTime time) { return Format(time, "%H:%M:%S"); }
 
-int64_t UtcHourNumber(UtcTime time) {
-  return std::chrono::floor<std::chrono::hours>(time.time_since_epoch()).count();
-}
+int64_t UtcHourNumber(UtcTime time) { return std::chrono::floor<std::chrono::hours>(time.time_since_epoch()).count(); }
 
 int MillisecondsToNextSecond(UtcTime time) {
   const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());

@@ -5,8 +5,7 @@
 
 namespace qvr {
 
-CaptureHandover::CaptureHandover(SoundInput& input, MessageBox& messageBox)
-    : input_(input), messageBox_(messageBox) {
+CaptureHandover::CaptureHandover(SoundInput& input, MessageBox& messageBox) : input_(input), messageBox_(messageBox) {
   owner_.fill(Owner::Program);
 }
 
@@ -184,9 +183,7 @@ void CaptureHandover::EmptyQueue() {
   StartNewEpochLocked();
 }
 
-std::span<const int16_t> CaptureHandover::Slot(uint32_t index) const {
-  return ring_[index % kBufferCount];
-}
+std::span<const int16_t> CaptureHandover::Slot(uint32_t index) const { return ring_[index % kBufferCount]; }
 
 int CaptureHandover::QueuedCount() const {
   std::lock_guard lock(mutex_);

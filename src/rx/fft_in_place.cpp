@@ -36,8 +36,7 @@ QVR_INLINE void Butterflies(Float8& a, Float8& b, const Double8& wr, const Doubl
   const Double8 q = wi * bSwapped;  // wi*im[b], wi*re[b]
   const Double8 difference = p - q;
   const Double8 sum = p + q;
-  const Float8 t =
-      __builtin_convertvector(__builtin_shufflevector(difference, sum, 0, 9, 2, 11, 4, 13, 6, 15), Float8);
+  const Float8 t = __builtin_convertvector(__builtin_shufflevector(difference, sum, 0, 9, 2, 11, 4, 13, 6, 15), Float8);
   b = a - t;
   a = a + t;
 }
@@ -125,11 +124,9 @@ using StagesFunction = void (*)(float*, uint32_t, const FftTables&);
 StagesFunction StagesFor(FftInstructionSet set) {
   switch (set) {
 #ifdef QVR_FFT_X86
-    case FftInstructionSet::Avx2:
-      return StagesAvx2;
+    case FftInstructionSet::Avx2: return StagesAvx2;
 #endif
-    default:
-      return StagesPortable;
+    default: return StagesPortable;
   }
 }
 

@@ -33,8 +33,8 @@ void HellPlotPainter::Activate() {
   plotColumn_ = 0;
 }
 
-void HellPlotPainter::PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude,
-                              Speed speed, int32_t tuneBin, float plotGain, float plotThreshold) {
+void HellPlotPainter::PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, Speed speed,
+                              int32_t tuneBin, float plotGain, float plotThreshold) {
   const float peak = PeakNearTune(binMagnitude, speed, tuneBin, TraitsOf(speed).peakHalfWidth);
   // The threshold acts at every speed: the operator's slider works at all three.
   const float above = peak - plotThreshold;

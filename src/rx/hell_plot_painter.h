@@ -13,8 +13,7 @@ namespace qvr {
 // Strongest magnitude among the columns tuneBin - halfWidth .. tuneBin +
 // halfWidth that the speed computes; columns outside them are skipped, so a
 // window wholly outside gives 0. Only a strictly larger value replaces the peak.
-float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin,
-                   int halfWidth);
+float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin, int halfWidth);
 
 // Prints the received Hell signal: one dot per analysis frame, 28 dots a
 // column painted upward in two copies, 260 columns a line of text.
@@ -33,8 +32,8 @@ class HellPlotPainter {
 
   // Plots one frame: grey level of plotGain x (peak - plotThreshold), four
   // pixels, then the strip shift after a column and the line feed after a line.
-  void PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, Speed speed,
-               int32_t tuneBin, float plotGain, float plotThreshold);
+  void PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin,
+               float plotGain, float plotThreshold);
   // White strip with the one-pixel black outline.
   void ClearPlotStrip(Surface& surface) const;
 

@@ -19,14 +19,14 @@ bool AnalyseOldestSlot(Receiver& rx, const ReceiveSettings& settings, PlotPainti
     const auto raw = slot.subspan(f * rawPerFrame, rawPerFrame);
     const auto outcome = rx.analyser.AnalyseFrame(settings.speed, raw);
     if (outcome == FrameOutcome::Spectrum) {
-      rx.waterfall.PaintSpectrumLine(rx.waterfallSurface, rx.analyser.BinMagnitude(), settings.speed,
-                                     settings.plotGain, settings.tuneBin);
+      rx.waterfall.PaintSpectrumLine(rx.waterfallSurface, rx.analyser.BinMagnitude(), settings.speed, settings.plotGain,
+                                     settings.tuneBin);
     } else {
       rx.waterfall.PaintOverloadLine(rx.waterfallSurface);
     }
     if (plot == PlotPainting::On) {
-      rx.plot.PlotDot(rx.plotSurface, rx.analyser.BinMagnitude(), settings.speed, settings.tuneBin,
-                      settings.plotGain, settings.plotThreshold);
+      rx.plot.PlotDot(rx.plotSurface, rx.analyser.BinMagnitude(), settings.speed, settings.tuneBin, settings.plotGain,
+                      settings.plotThreshold);
     }
   }
   rx.capture.AdvanceReadCount();

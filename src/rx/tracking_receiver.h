@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "common/display_tables.h"
 #include "common/constants.h"
+#include "common/display_tables.h"
 #include "common/speed.h"
 #include "platform/surface.h"
 #include "rx/frequency_tracker.h"
@@ -43,8 +43,7 @@ class TrackingReceiver {
   // One capture slot: 4, 8 or 16 frames, each painting one plot dot with the
   // operator's sensitivity (PlotGain) and threshold (PlotThreshold, taken as a
   // percentage of the full level).
-  void FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain,
-                float plotThreshold);
+  void FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain, float plotThreshold);
 
   // The frequency the plot is looking at now, Hz.
   float TrackedFrequency() const;

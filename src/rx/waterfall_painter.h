@@ -27,8 +27,8 @@ class WaterfallPainter {
   void Scroll(Surface& surface) const;
   // The speed's computed columns as grey levels of plotGain x magnitude, then
   // cyan at tuneBin and red at tuneBin +- the speed's peak half-width.
-  void PaintSpectrumLine(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude,
-                         Speed speed, float plotGain, int32_t tuneBin) const;
+  void PaintSpectrumLine(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, Speed speed,
+                         float plotGain, int32_t tuneBin) const;
   // Red across columns 0..599, no markers.
   void PaintOverloadLine(Surface& surface) const;
 

@@ -77,8 +77,7 @@ class ReceiveArchive final : public SlotObserver {
   static constexpr uint32_t kFreeSpaceCheckSlots = 64;
 
   // `workSurface` is a kPlotWidth x kPlotHeight surface the archive's chain paints.
-  ReceiveArchive(const UtcClock& clock, FreeSpaceProbe& freeSpace, ArchivePictureSink& picture,
-                 Surface& workSurface);
+  ReceiveArchive(const UtcClock& clock, FreeSpaceProbe& freeSpace, ArchivePictureSink& picture, Surface& workSurface);
   ~ReceiveArchive() override;
 
   // Starts archiving into `folder` (made when missing); returns why it

@@ -43,16 +43,12 @@ std::u32string EditCallsignBoxForOk(std::u32string text, std::size_t selectionSt
 bool LoadStationConfig(const std::filesystem::path& file, StationSettings& settings, MessageBox& messages,
                        PttKeyer& ptt) {
   switch (ReadStationConfig(file, 3, settings)) {
-    case ConfigRead::Missing:
-      messages.Show(kProgramCaption, kNoConfigText, MessageIcon::Warning);
-      break;
+    case ConfigRead::Missing: messages.Show(kProgramCaption, kNoConfigText, MessageIcon::Warning); break;
     case ConfigRead::Unreadable:
       // Transmitting without keying is safe; keying a port nobody chose is not.
       messages.Show(kProgramCaption, kCannotReadConfigText, MessageIcon::Warning);
       break;
-    case ConfigRead::TooLong:
-      messages.Show(kProgramCaption, kConfigTooLongText, MessageIcon::Warning);
-      [[fallthrough]];
+    case ConfigRead::TooLong: messages.Show(kProgramCaption, kConfigTooLongText, MessageIcon::Warning); [[fallthrough]];
     case ConfigRead::Read:
       if (settings.pttPort != kNoPort) ptt.OpenPttPort(settings.pttPort);
       return false;

@@ -15,9 +15,7 @@ namespace {
 
 constexpr std::array<const char*, 5> kItemPorts = {"COM1", "COM2", "COM3", "COM4", kNoPort};
 
-bool IsSeparator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 class FileDescriptor {
  public:
@@ -137,8 +135,8 @@ bool WriteStationConfig(const std::filesystem::path& file, std::string_view byte
   std::filesystem::path temp;
   int raw = -1;
   for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp = dir / ("." + target->filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(attempt));
+    temp = dir /
+           ("." + target->filename().string() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
     // 0666 before the umask: a new file gets the same rights as any other
     // file the operator creates.
     raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -69,8 +69,7 @@ bool WavRecorder::WriteSizes() {
   Put32(riff.data(), kHeaderBytes - 8 + dataBytes);
   Put32(data.data(), dataBytes);
   return std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(riff.data(), 1, 4, file_) == 4 &&
-         std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(data.data(), 1, 4, file_) == 4 &&
-         std::fflush(file_) == 0;
+         std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(data.data(), 1, 4, file_) == 4 && std::fflush(file_) == 0;
 }
 
 void WavRecorder::Close() {

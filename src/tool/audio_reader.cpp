@@ -127,8 +127,8 @@ void AudioReader::CheckComplete() {
     throw ToolError(path_ + ": read error: " + sf_strerror(file_));
   }
   if (framesRead_ < frames_) {
-    throw ToolError(path_ + ": file is truncated (" + std::to_string(framesRead_) + " of " +
-                    std::to_string(frames_) + " frames readable)");
+    throw ToolError(path_ + ": file is truncated (" + std::to_string(framesRead_) + " of " + std::to_string(frames_) +
+                    " frames readable)");
   }
 }
 

@@ -24,9 +24,7 @@ double DbToAmplitude(double db) { return std::pow(10.0, db / 20.0); }
 
 // A uniform number in (0, 1]: 53 random bits, never 0 (the logarithm of
 // Box-Muller needs that).
-double UniformOpenZero(std::mt19937_64& engine) {
-  return (static_cast<double>(engine() >> 11) + 1.0) * 0x1.0p-53;
-}
+double UniformOpenZero(std::mt19937_64& engine) { return (static_cast<double>(engine() >> 11) + 1.0) * 0x1.0p-53; }
 
 }  // namespace
 

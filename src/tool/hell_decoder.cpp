@@ -14,9 +14,7 @@ namespace {
 // One-row waterfall: its scroll rectangles are empty, so the per-slot scroll
 // costs nothing, and the row keeps what the last frames painted exactly as
 // the window's bottom row does.
-ScrollRects RectsFor(int waterfallWidth) {
-  return ComputeScrollRects(waterfallWidth, 1, kPlotWidth, kPlotHeight);
-}
+ScrollRects RectsFor(int waterfallWidth) { return ComputeScrollRects(waterfallWidth, 1, kPlotWidth, kPlotHeight); }
 
 constexpr int kLineRows = HellPlotPainter::kStripHeight;
 constexpr int kStripTop = kPlotHeight - kLineRows;

@@ -102,9 +102,8 @@ void EncodeText(std::u32string_view text, const EncodeSettings& settings, const 
 
 std::vector<int16_t> EncodeTextToSamples(std::u32string_view text, const EncodeSettings& settings) {
   std::vector<int16_t> samples;
-  EncodeText(text, settings, [&samples](std::span<const int16_t> piece) {
-    samples.insert(samples.end(), piece.begin(), piece.end());
-  });
+  EncodeText(text, settings,
+             [&samples](std::span<const int16_t> piece) { samples.insert(samples.end(), piece.begin(), piece.end()); });
   return samples;
 }
 

@@ -17,7 +17,7 @@ namespace qvr {
 struct EncodeSettings {
   Speed speed = Speed::Cpm12;
   float frequency = kDefaultTuneFrequency;  // tone, Hz
-  std::optional<std::string> callsign;  // adds "DE <callsign>" in Morse when set; 8-bit codes (CallsignCodes)
+  std::optional<std::string> callsign;      // adds "DE <callsign>" in Morse when set; 8-bit codes (CallsignCodes)
 };
 
 // Code points of UTF-8 text; a malformed sequence becomes U+FFFD (which has

@@ -32,8 +32,7 @@ struct Batch {
 // Every hand-over of a batch passes through the one mutex.
 class AnalysisWorkers {
  public:
-  AnalysisWorkers(Speed speed, unsigned threads, size_t slotsPerBatch)
-      : speed_(speed), batches_(threads + 2) {
+  AnalysisWorkers(Speed speed, unsigned threads, size_t slotsPerBatch) : speed_(speed), batches_(threads + 2) {
     const size_t history = kHistoryFrames * SlotAnalyser::RawPerFrame(speed);
     for (Batch& b : batches_) {
       b.raw.resize(history + slotsPerBatch * kSlotSamples);

@@ -30,7 +30,6 @@ inline constexpr size_t kSlotsPerBatch = 32;
 // An exception from either callback stops the workers and is passed on.
 void AnalyseInParallel(Speed speed, unsigned threads,
                        const std::function<bool(std::span<int16_t, kSlotSamples>)>& readSlot,
-                       const std::function<void(const SlotSpectra&)>& paintSlot,
-                       size_t slotsPerBatch = kSlotsPerBatch);
+                       const std::function<void(const SlotSpectra&)>& paintSlot, size_t slotsPerBatch = kSlotsPerBatch);
 
 }  // namespace qvr

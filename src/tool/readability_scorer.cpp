@@ -49,8 +49,8 @@ std::vector<int> PlotFrameLevels(const Picture& plot, int lastLineColumns) {
       // Column k has moved two pixels left for each column completed after it.
       const int x = plot.width - 1 - 2 * (columns - k);
       for (int row = kFramesPerColumn - 1; row >= 0; --row) {
-        const ColorRef c = plot.pixels[static_cast<size_t>(lowerTop + row) * static_cast<size_t>(plot.width) +
-                                       static_cast<size_t>(x)];
+        const ColorRef c =
+            plot.pixels[static_cast<size_t>(lowerTop + row) * static_cast<size_t>(plot.width) + static_cast<size_t>(x)];
         levels.push_back(255 - static_cast<int>(c & 0xFF));
       }
     }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 namespace qvr {
 
 size_t SlotAnalyser::RawPerFrame(Speed speed) { return TraitsOf(speed).fftSize / 4; }

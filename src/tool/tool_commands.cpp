@@ -263,8 +263,7 @@ int Guarded(const char* command, std::ostream& err, Body body) {
   try {
     return body();
   } catch (const UsageError& e) {
-    err << kProgram << ' ' << command << ": " << e.what() << "\nTry '" << kProgram << ' ' << command
-        << " --help'.\n";
+    err << kProgram << ' ' << command << ": " << e.what() << "\nTry '" << kProgram << ' ' << command << " --help'.\n";
     return 2;
   } catch (const ToolError& e) {
     err << kProgram << ' ' << command << ": " << e.what() << '\n';
@@ -425,10 +424,13 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
       TrackingDecoder tracking(settings, frequency);
       std::optional<HellDecoder> waterfall;
       if (!waterfallPath.empty()) waterfall.emplace(settings, ExpectedSlots(input));
-      DecodeFileWith(input, [&](std::span<const int16_t, kSlotSamples> slot) {
-        tracking.AnalyseSlot(slot);
-        if (waterfall) waterfall->AnalyseSlot(slot);
-      }, std::ref(progress));
+      DecodeFileWith(
+          input,
+          [&](std::span<const int16_t, kSlotSamples> slot) {
+            tracking.AnalyseSlot(slot);
+            if (waterfall) waterfall->AnalyseSlot(slot);
+          },
+          std::ref(progress));
       if (waterfall) WritePng(waterfallPath, waterfall->Waterfall());
       if (!plotPath.empty()) WritePng(plotPath, tracking.Plot());
       return 0;

@@ -53,11 +53,10 @@ constexpr int32_t CwIdBlocksFor(std::size_t samplesWritten) {
 // Room for the longest identification ("DE " and twelve of the longest
 // characters) up to the end of its last appended block.
 inline constexpr std::size_t kCwIdLongestSamples =
-    static_cast<std::size_t>(CwCharacterSamples(MorseTable.counts['D' - kMorseFirstCode],
-                                                 MorseTable.patterns['D' - kMorseFirstCode]) +
-                             CwCharacterSamples(MorseTable.counts['E' - kMorseFirstCode],
-                                                MorseTable.patterns['E' - kMorseFirstCode]) +
-                             kCwBlankSamples) +
+    static_cast<std::size_t>(
+        CwCharacterSamples(MorseTable.counts['D' - kMorseFirstCode], MorseTable.patterns['D' - kMorseFirstCode]) +
+        CwCharacterSamples(MorseTable.counts['E' - kMorseFirstCode], MorseTable.patterns['E' - kMorseFirstCode]) +
+        kCwBlankSamples) +
     kCwIdMaxCallsignChars * static_cast<std::size_t>(LongestCwCharacterSamples());
 inline constexpr std::size_t kCwIdBufferSamples =
     static_cast<std::size_t>(CwIdBlocksFor(kCwIdLongestSamples)) * kCwIdBlockSamples;

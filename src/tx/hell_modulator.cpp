@@ -22,8 +22,8 @@ bool PixelSet(uint32_t columnWord, int row) {
 // One set pixel: P tone samples, shaped at the start when the pixel below is
 // clear and at the end when the pixel above is clear. `a` is the character's
 // running tone counter.
-void AppendTonePixel(uint32_t pixelSamples, bool rise, bool fall, const ModulatorSettings& settings,
-                     uint32_t& a, TxRing& ring) {
+void AppendTonePixel(uint32_t pixelSamples, bool rise, bool fall, const ModulatorSettings& settings, uint32_t& a,
+                     TxRing& ring) {
   const RampTableType& ramp = *settings.ramp;
   const double step = static_cast<double>(settings.tuning.txPhaseStep);
   for (uint32_t k = 0; k < pixelSamples; ++k) {

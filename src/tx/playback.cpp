@@ -110,7 +110,8 @@ void Playback::FeedStep(const ModulatorSettings& settings, SendBoxes& boxes) {
   // Take a character only when the ring can hold any glyph whole, so a
   // character never leaves the send box without its samples. Below the feed
   // threshold the ring always has that room; this only guards odd states.
-  const uint32_t widest = kWidestGlyphColumns * static_cast<uint32_t>(kGlyphRows) * (TraitsOf(settings.speed).fftSize / 2);
+  const uint32_t widest =
+      kWidestGlyphColumns * static_cast<uint32_t>(kGlyphRows) * (TraitsOf(settings.speed).fftSize / 2);
   if (ring_.Free() < std::max(widest, ModulatedLength(kSpaceCode, settings.speed))) return;
 
   if (const std::optional<char32_t> c = boxes.TakeFirstCharacter()) {

@@ -15,11 +15,8 @@ struct BinCase {
 
 TEST(TuneBin, KnownFrequenciesAtEverySpeed) {
   const BinCase cases[] = {
-      {1000.0f, {223, 112, 186}},
-      {1500.0f, {595, 298, 279}},
-      {0.0f, {-519, -259, 1}},
-      {269.165f, {-319, -159, 50}},
-      {700.0f, {1, 1, 131}},
+      {1000.0f, {223, 112, 186}},   {1500.0f, {595, 298, 279}}, {0.0f, {-519, -259, 1}},
+      {269.165f, {-319, -159, 50}}, {700.0f, {1, 1, 131}},
   };
   for (const BinCase& c : cases) {
     for (int speed = 0; speed < 3; ++speed) {
@@ -37,9 +34,8 @@ struct ClickCase {
 
 TEST(TuningClick, SetsFrequencyAndBin) {
   const ClickCase cases[] = {
-      {0, 300, 1103.943f, 301}, {1, 300, 1507.690f, 300}, {2, 186, 1001.294f, 186},
-      {0, 599, 1506.344f, 600}, {2, 0, 0.0f, 1},          {2, 50, 269.165f, 50},
-      {2, -10, -53.833f, -8},
+      {0, 300, 1103.943f, 301}, {1, 300, 1507.690f, 300}, {2, 186, 1001.294f, 186}, {0, 599, 1506.344f, 600},
+      {2, 0, 0.0f, 1},          {2, 50, 269.165f, 50},    {2, -10, -53.833f, -8},
   };
   for (const ClickCase& c : cases) {
     const float f = ClickFrequency(SpeedFromIndex(c.speed), c.column);

@@ -6,12 +6,12 @@
 //
 // The case that unloads the sink loads it again; the one that stops the
 // server comes last (ctest runs every case in a process of its own anyway).
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <signal.h>
 
 #include <fstream>
 #include <memory>
@@ -19,8 +19,6 @@
 
 #include "app/main_window.h"
 #include "harness/config_work_dir.h"
-#include "station/station.h"
-#include "rx/capture_handover.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
@@ -29,6 +27,8 @@
 #include "platform/pulse/pulse_sound_input.h"
 #include "platform/pulse/pulse_sound_output.h"
 #include "platform/utc_clock.h"
+#include "rx/capture_handover.h"
+#include "station/station.h"
 
 namespace qvr {
 namespace {
@@ -53,7 +53,8 @@ class DeviceFaultTest : public test::PulseTest {
   }
 
   MainWindow& Start() {
-    form = std::make_unique<MainWindow>(WindowServices{messages, help, *soundIn, *soundOut, serial, soundDevices, clock});
+    form =
+        std::make_unique<MainWindow>(WindowServices{messages, help, *soundIn, *soundOut, serial, soundDevices, clock});
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 3000));
     return *form;
@@ -78,9 +79,9 @@ class DeviceFaultTest : public test::PulseTest {
     EXPECT_TRUE(test::Pactl({"load-module", "module-null-sink", std::string("sink_name=") + test::kHarnessSink, rate,
                              "channels=1", "format=s16le", "norewinds=1"}));
     EXPECT_TRUE(test::Pactl({"set-default-sink", test::kHarnessSink}));
-    EXPECT_TRUE(test::Pactl({"load-module", "module-remap-source", std::string("source_name=") + test::kHarnessSource,
-                             std::string("master=") + test::kHarnessSink + ".monitor", rate, "channels=1",
-                             "format=s16le"}));
+    EXPECT_TRUE(
+        test::Pactl({"load-module", "module-remap-source", std::string("source_name=") + test::kHarnessSource,
+                     std::string("master=") + test::kHarnessSink + ".monitor", rate, "channels=1", "format=s16le"}));
     EXPECT_TRUE(test::Pactl({"set-default-source", test::kHarnessSource}));
   }
   bool StreamAppears(const char* kind) {

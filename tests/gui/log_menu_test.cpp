@@ -58,7 +58,8 @@ TEST_F(LogMenuTest, SavePlotWritesBothPicturesWithTheirFacts) {
 
   const QImage plot(QDir(folder).filePath(stem + "-plot.png"));
   ASSERT_FALSE(plot.isNull());
-  EXPECT_EQ(plot.convertToFormat(QImage::Format_RGB32), w.plot->Surface().Image().convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(plot.convertToFormat(QImage::Format_RGB32),
+            w.plot->Surface().Image().convertToFormat(QImage::Format_RGB32));
   const QImage waterfall(QDir(folder).filePath(stem + "-waterfall.png"));
   EXPECT_EQ(waterfall.width(), TraitsOf(v.speed).waterfallWidth);
   for (const QImage* image : {&plot, &waterfall}) {

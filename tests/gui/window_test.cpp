@@ -3,18 +3,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QSlider>
 #include <QTimer>
 
 #include <map>
@@ -22,8 +22,8 @@
 
 #include "app/image_view.h"
 #include "app/radio_group.h"
-#include "station/station.h"
 #include "platform/qt/qt_message_box.h"
+#include "station/station.h"
 #include "window_fixture.h"
 
 namespace qvr {
@@ -272,7 +272,6 @@ TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone)
   EXPECT_EQ(config.readAll(), QByteArray("PA3XYZ NONE NONE"));
 }
 
-
 // Every text of the window whole at the platform's font: labels wide enough
 // for their captions and clear of each other, the readout's value clear of
 // its label, radio items inside their frames and apart, and the callsign's
@@ -289,12 +288,14 @@ TEST_F(WindowTest, EveryTextIsWholeAndNothingOverlaps) {
     for (QLabel* b : labels) {
       if (a == b || a->parentWidget() != b->parentWidget() || a->text().isEmpty() || b->text().isEmpty()) continue;
       if (a == f.readoutValue || b == f.readoutValue) continue;
-      EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->text().toStdString() << " / " << b->text().toStdString();
+      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+          << a->text().toStdString() << " / " << b->text().toStdString();
     }
   }
   f.WaterfallPointerMoved(599);  // the widest value, "1506.344"
   const QFontMetrics metrics = f.readoutValue->fontMetrics();
-  const int valueLeft = f.readoutValue->x() + f.readoutValue->width() - metrics.horizontalAdvance(f.readoutValue->text());
+  const int valueLeft =
+      f.readoutValue->x() + f.readoutValue->width() - metrics.horizontalAdvance(f.readoutValue->text());
   EXPECT_GT(valueLeft, f.readoutLabel->x() + metrics.horizontalAdvance(f.readoutLabel->text()));
 
   f.SetUpClicked();
@@ -303,7 +304,8 @@ TEST_F(WindowTest, EveryTextIsWholeAndNothingOverlaps) {
     option.initFrom(group);
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     option.text = group->title();
-    const QRect inside = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
+    const QRect inside =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
     const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
     for (QRadioButton* item : items) {
       EXPECT_TRUE(inside.contains(item->geometry())) << item->text().toStdString();
@@ -325,7 +327,6 @@ TEST_F(WindowTest, EveryTextIsWholeAndNothingOverlaps) {
   EXPECT_GE(f.callsignBox->cursorRect().top(), 0);
   EXPECT_LT(f.callsignBox->cursorRect().bottom(), f.callsignBox->viewport()->height());
 }
-
 
 // A receive tick repaints what it painted: the waterfall and the plot's
 // strip, never the whole plot and never the controls beside it.

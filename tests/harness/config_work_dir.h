@@ -18,9 +18,9 @@ class ConfigWorkDir {
     if (!dir_.isValid()) return;
     QDir::setCurrent(dir_.path());
     QFile config("KORVTONE.INI");
-    ready_ = config.open(QIODevice::WriteOnly) &&
-             config.write(configText.data(), static_cast<qint64>(configText.size())) ==
-                 static_cast<qint64>(configText.size());
+    ready_ =
+        config.open(QIODevice::WriteOnly) && config.write(configText.data(), static_cast<qint64>(configText.size())) ==
+                                                 static_cast<qint64>(configText.size());
   }
   ~ConfigWorkDir() { QDir::setCurrent(previous_); }
   ConfigWorkDir(const ConfigWorkDir&) = delete;

@@ -2,26 +2,26 @@
 // One station through a real (private) sound server: what the sound card
 // records lands in the capture ring unchanged, a tone shows on the waterfall,
 // and what the station sends is exactly the modulator's samples.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "common/display_tables.h"
-#include "app/main_window.h"
 #include "app/image_view.h"
+#include "app/main_window.h"
 #include "app/radio_group.h"
+#include "common/display_tables.h"
 #include "common/tuning.h"
-#include "station/station.h"
 #include "over_the_air/station_fixture.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/pulse/pulse_sound_input.h"
 #include "rx/capture_handover.h"
+#include "station/station.h"
 #include "tx/hell_modulator.h"
 #include "tx/tx_ring.h"
 

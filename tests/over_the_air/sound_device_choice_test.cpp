@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's sound device choice against the private sound server: a second
 // sink is offered, chosen, remembered, and then unloaded.
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -66,7 +66,8 @@ TEST_F(SoundDeviceChoiceTest, ChosenSinkIsRememberedAndAGoneOneFallsBackOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !station.form->Core().View().transmitting; }, 2000));
   }
   size_t told = 0;
-  for (const auto& m : station.messages.shown) told += m.text.find("sound output \"qvr_second_sink\" is missing") != std::string::npos;
+  for (const auto& m : station.messages.shown)
+    told += m.text.find("sound output \"qvr_second_sink\" is missing") != std::string::npos;
   EXPECT_EQ(told, 1u);
 }
 

@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two stations in one process over a real sound server: A transmits, B's
 // Hell plot prints what A sent.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
 #include "app/image_view.h"
+#include "app/main_window.h"
 #include "app/radio_group.h"
-#include "station/station.h"
 #include "over_the_air/station_fixture.h"
+#include "station/station.h"
 #include "tx/glyph_table.h"
 
 namespace qvr {

@@ -20,13 +20,16 @@ namespace fs = std::filesystem;
 
 TEST(PosixSerialLineNames, ComNamesAndAbsolutePaths) {
   const std::pair<const char*, const char*> accepted[] = {
-      {"COM1", "/dev/ttyS0"},     {"com3", "/dev/ttyS2"},   {"Com10", "/dev/ttyS9"},
-      {"COM256", "/dev/ttyS255"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"COM1", "/dev/ttyS0"},
+      {"com3", "/dev/ttyS2"},
+      {"Com10", "/dev/ttyS9"},
+      {"COM256", "/dev/ttyS255"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
       {"/dev/serial/by-id/usb-FTDI-if00-port0", "/dev/serial/by-id/usb-FTDI-if00-port0"},
   };
   for (const auto& [name, path] : accepted) EXPECT_EQ(PosixSerialLine::DevicePathFor(name), path) << name;
-  for (const char* refused : {"", "NONE", "none", "COM", "COM0", "COM01", "COM1x", "COM257", "COM99999999999",
-                              "CON1", "ttyS0", "dev/ttyS0", "./COM1", " COM1"}) {
+  for (const char* refused : {"", "NONE", "none", "COM", "COM0", "COM01", "COM1x", "COM257", "COM99999999999", "CON1",
+                              "ttyS0", "dev/ttyS0", "./COM1", " COM1"}) {
     EXPECT_EQ(PosixSerialLine::DevicePathFor(refused), std::nullopt) << refused;
   }
   EXPECT_EQ(PosixSerialLine::DevicePathFor(std::string("/dev/tty\0S0", 11)), std::nullopt);

@@ -136,9 +136,9 @@ bool SanitizerOwns(int signal) {
 // Every signal whose default action ends the process (terminate or dump
 // core), as signal(7) lists them for Linux; SIGKILL cannot be caught.
 std::vector<int> SignalsThatEndTheProgram() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,   SIGBUS,  SIGFPE,
-                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,   SIGSTKFLT, SIGXCPU,
-                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS};
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                              SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
   return signals;
 }
@@ -170,8 +170,8 @@ TEST(PttSignalGuard, EverySignalThatEndsTheProgramReleasesTheTransmitter) {
 TEST(PttSignalGuard, CrashesReleaseTheTransmitterAndStillDumpCore) {
   std::string corePattern;
   std::getline(std::ifstream("/proc/sys/kernel/core_pattern"), corePattern);
-  const bool coreVisible = !kSanitizerOwnsCrashes && !corePattern.empty() &&
-                           corePattern.find_first_of("|/") == std::string::npos;
+  const bool coreVisible =
+      !kSanitizerOwnsCrashes && !corePattern.empty() && corePattern.find_first_of("|/") == std::string::npos;
   if (kSanitizerOwnsCrashes) {
     std::cout << "core dumps not checked: the sanitizer turns them off\n";
   } else if (!coreVisible) {
@@ -206,7 +206,7 @@ TEST(PttSignalGuard, IgnoredAndHarmlessSignalsLeaveTheTransmitterKeyed) {
     int signal;
     bool ignoredAtStart;
   };
-  const Case cases[] = {{SIGPIPE, true}, {SIGHUP, true}, {SIGUSR1, true}, {SIGRTMIN + 1, true},
+  const Case cases[] = {{SIGPIPE, true},  {SIGHUP, true},  {SIGUSR1, true},   {SIGRTMIN + 1, true},
                         {SIGCHLD, false}, {SIGURG, false}, {SIGWINCH, false}, {SIGCONT, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::strsignal(c.signal));

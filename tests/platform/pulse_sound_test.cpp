@@ -370,7 +370,8 @@ TEST(PulseSoundWithoutServerTest, OpenFailsCleanlyAndCatalogIsEmpty) {
   const auto start = Clock::now();
   EXPECT_FALSE(input.Open(kHarnessRate, listener));
   EXPECT_FALSE(output.Open(kHarnessRate, listener));
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0) << "a refused connection should fail fast";
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0)
+      << "a refused connection should fail fast";
   EXPECT_FALSE(input.IsOpen());
   EXPECT_FALSE(output.IsOpen());
   std::vector<int16_t> buffer(kBufferSamples);

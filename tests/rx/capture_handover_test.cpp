@@ -17,7 +17,9 @@ namespace {
 
 constexpr uint32_t kRate = 11025;
 
-std::vector<int16_t> Filled(int tag) { return std::vector<int16_t>(CaptureHandover::kBufferSamples, static_cast<int16_t>(tag)); }
+std::vector<int16_t> Filled(int tag) {
+  return std::vector<int16_t>(CaptureHandover::kBufferSamples, static_cast<int16_t>(tag));
+}
 
 bool SlotHolds(const CaptureHandover& cap, uint32_t slot, int tag) {
   const auto s = cap.Slot(slot);

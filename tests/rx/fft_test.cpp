@@ -20,10 +20,8 @@ namespace {
 
 const char* Name(FftInstructionSet set) {
   switch (set) {
-    case FftInstructionSet::Avx2:
-      return "AVX2";
-    default:
-      return "portable";
+    case FftInstructionSet::Avx2: return "AVX2";
+    default: return "portable";
   }
 }
 
@@ -46,8 +44,8 @@ void ExpectSameBits(const std::vector<float>& input, uint32_t n) {
     if (std::memcmp(fast.data(), plain.data(), plain.size() * sizeof(float)) == 0) continue;
     for (uint32_t k = 0; k < n; ++k) {
       ASSERT_EQ(std::memcmp(&fast[2 * k], &plain[2 * k], 2 * sizeof(float)), 0)
-          << "first difference at point " << k << ": (" << fast[2 * k] << ", " << fast[2 * k + 1]
-          << ") instead of (" << plain[2 * k] << ", " << plain[2 * k + 1] << ")";
+          << "first difference at point " << k << ": (" << fast[2 * k] << ", " << fast[2 * k + 1] << ") instead of ("
+          << plain[2 * k] << ", " << plain[2 * k + 1] << ")";
     }
   }
 }

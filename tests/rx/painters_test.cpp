@@ -25,9 +25,12 @@ std::vector<int> ColumnsOf(const Surface& s, int y, ColorRef colour) {
 }
 
 TEST(WaterfallPainter, GreyLevelsOfGainTimesMagnitude) {
-  struct Case { float magnitude; ColorRef colour; };
+  struct Case {
+    float magnitude;
+    ColorRef colour;
+  };
   const std::array cases{Case{10.0f, 0x00D7D7D7}, Case{63.9f, 0x00000000}, Case{63.7f, 0x00010101},
-                         Case{0.2f, 0x00FFFFFF}, Case{0.0f, 0x00FFFFFF}, Case{1.0e30f, 0x00000000}};
+                         Case{0.2f, 0x00FFFFFF},  Case{0.0f, 0x00FFFFFF},  Case{1.0e30f, 0x00000000}};
   PixelSurface surface(600, 81, kRed);
   WaterfallPainter painter(kRects);
   Magnitudes m{};
@@ -36,20 +39,20 @@ TEST(WaterfallPainter, GreyLevelsOfGainTimesMagnitude) {
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(surface.Pixel(300 + static_cast<int>(i), 80), cases[i].colour) << cases[i].magnitude;
   }
-  EXPECT_EQ(ColumnsOf(surface, 80, kRed).size(), 0u);  // every column painted
+  EXPECT_EQ(ColumnsOf(surface, 80, kRed).size(), 0u);    // every column painted
   EXPECT_EQ(ColumnsOf(surface, 79, kRed).size(), 600u);  // only the bottom row
 }
 
 TEST(WaterfallPainter, MarkersAtTuneBinAndScanEdgesOnlyWhereOnThePicture) {
-  struct Case { int mode; int32_t tuneBin; std::vector<int> cyan; std::vector<int> red; };
+  struct Case {
+    int mode;
+    int32_t tuneBin;
+    std::vector<int> cyan;
+    std::vector<int> red;
+  };
   const std::vector<Case> cases{
-      {0, 223, {223}, {183, 263}},
-      {2, 186, {186}, {171, 201}},
-      {0, 600, {}, {560}},
-      {0, -319, {}, {}},
-      {1, 20, {20}, {60}},
-      {0, INT32_MAX, {}, {}},
-      {0, INT32_MIN, {}, {}},
+      {0, 223, {223}, {183, 263}}, {2, 186, {186}, {171, 201}}, {0, 600, {}, {560}},    {0, -319, {}, {}},
+      {1, 20, {20}, {60}},         {0, INT32_MAX, {}, {}},      {0, INT32_MIN, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tuneBin);
@@ -153,7 +156,10 @@ TEST(HellPlotPainter, LineFeedAfter260ColumnsClearsTheStrip) {
 }
 
 TEST(HellPlotPainter, ThresholdActsAtEverySpeed) {
-  struct Case { float peak; ColorRef colour; };
+  struct Case {
+    float peak;
+    ColorRef colour;
+  };
   for (int mode : {0, 1, 2}) {
     for (const Case& c : {Case{12.5f, 0x00F5F5F5}, Case{9.0f, kWhite}, Case{73.75f, kBlack}}) {
       SCOPED_TRACE(::testing::Message() << "mode " << mode << " peak " << c.peak);
@@ -180,21 +186,24 @@ TEST(HellPlotPainter, PeakScanStaysInsideTheComputedColumns) {
   m[512] = 4.0f;
   m[513] = 50.0f;
   m[599] = 9.0f;
-  struct Case { int mode; int32_t tuneBin; float peak; };
+  struct Case {
+    int mode;
+    int32_t tuneBin;
+    float peak;
+  };
   const std::array cases{
-      Case{0, 300, 100.0f},      // 260..340
-      Case{0, 10, 7.0f},         // reaches below 0: the inside part counts
-      Case{0, 590, 9.0f},        // reaches past 599
-      Case{0, -319, 0.0f},       Case{0, -41, 0.0f},      Case{0, -40, 7.0f},
-      Case{0, 640, 0.0f},        Case{0, 639, 9.0f},
-      Case{0, INT32_MAX, 0.0f},  Case{0, INT32_MIN, 0.0f},
-      Case{2, 5, 3.0f},          // column 0 is another speed's
-      Case{2, 510, 4.0f},        // so are 513 and above
+      Case{0, 300, 100.0f},  // 260..340
+      Case{0, 10, 7.0f},     // reaches below 0: the inside part counts
+      Case{0, 590, 9.0f},    // reaches past 599
+      Case{0, -319, 0.0f},      Case{0, -41, 0.0f},       Case{0, -40, 7.0f}, Case{0, 640, 0.0f}, Case{0, 639, 9.0f},
+      Case{0, INT32_MAX, 0.0f}, Case{0, INT32_MIN, 0.0f}, Case{2, 5, 3.0f},  // column 0 is another speed's
+      Case{2, 510, 4.0f},                                                    // so are 513 and above
       Case{2, 560, 0.0f},
   };
   for (const Case& c : cases) {
     const int h = c.mode == 2 ? 15 : 40;
-    EXPECT_EQ(PeakNearTune(m, SpeedFromIndex(c.mode), c.tuneBin, h), c.peak) << "mode " << c.mode << " tuneBin " << c.tuneBin;
+    EXPECT_EQ(PeakNearTune(m, SpeedFromIndex(c.mode), c.tuneBin, h), c.peak)
+        << "mode " << c.mode << " tuneBin " << c.tuneBin;
   }
 }
 

@@ -29,7 +29,8 @@ TEST(PixelDetectorTest, FindsTheSendersGridAndMeasuresStrokesOnIt) {
     std::vector<int16_t> samples(lead + 240 * kPixel, 0);
     for (size_t n = lead; n < samples.size(); ++n) {
       if (((n - lead) / kPixel) % 6 < 2) {
-        samples[n] = static_cast<int16_t>(std::lround(kAmplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * n / 11025.0)));
+        samples[n] =
+            static_cast<int16_t>(std::lround(kAmplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * n / 11025.0)));
       }
     }
     PixelDetector detector;

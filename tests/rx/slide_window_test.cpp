@@ -15,7 +15,10 @@ namespace {
 // then on the same outcomes, and the same magnitudes for every clean frame.
 // (What an overloaded frame keeps from earlier frames is the caller's to carry.)
 TEST(SpectrumAnalyserSlideWindow, CatchesUpWithAnAnalyserThatRanAllAlong) {
-  struct Case { int mode; uint32_t n; };
+  struct Case {
+    int mode;
+    uint32_t n;
+  };
   for (const Case c : {Case{0, 4096}, Case{1, 2048}, Case{2, 1024}}) {
     SCOPED_TRACE(c.mode);
     const size_t raw = c.n / 4;

@@ -62,7 +62,10 @@ TEST_F(SlotAnalysisTest, NothingHappensWithoutAWaitingSlot) {
 }
 
 TEST_F(SlotAnalysisTest, OneSlotPerTickWithTheSpeedsFrameCount) {
-  struct Case { int mode; int frames; };
+  struct Case {
+    int mode;
+    int frames;
+  };
   for (const Case& c : {Case{0, 4}, Case{1, 8}, Case{2, 16}}) {
     SCOPED_TRACE(c.mode);
     UseSpeed(c.mode);

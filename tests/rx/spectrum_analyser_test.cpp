@@ -52,7 +52,8 @@ TEST(FftInPlace, MatchesNaiveTransform) {
 std::vector<int16_t> Tone(double hz, double amplitude, size_t start, size_t count) {
   std::vector<int16_t> raw(count);
   for (size_t i = 0; i < count; ++i) {
-    raw[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * hz * (start + i) / 11025.0)));
+    raw[i] =
+        static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * hz * (start + i) / 11025.0)));
   }
   return raw;
 }
@@ -76,9 +77,12 @@ int PeakColumn(const SpectrumAnalyser& a, Speed speed) {
 }
 
 TEST(SpectrumAnalyser, DecimatesPairsTowardZero) {
-  struct Case { int16_t a, b; int32_t expected; };
-  for (const Case& c : {Case{-3, 0, -1}, Case{3, 0, 1}, Case{-32768, -32768, -32768},
-                        Case{32767, 32767, 32767}, Case{-1, 0, 0}}) {
+  struct Case {
+    int16_t a, b;
+    int32_t expected;
+  };
+  for (const Case& c :
+       {Case{-3, 0, -1}, Case{3, 0, 1}, Case{-32768, -32768, -32768}, Case{32767, 32767, 32767}, Case{-1, 0, 0}}) {
     EXPECT_EQ(DecimatePair(c.a, c.b), c.expected) << c.a << "," << c.b;
   }
 }
@@ -94,13 +98,16 @@ TEST(SpectrumAnalyser, SlidesAndAppendsDecimatedSamples) {
   const auto w = a.AnalysisWindow();
   for (int k = 0; k < 1024 - 256; ++k) ASSERT_EQ(w[k], 0) << k;
   for (int k = 0; k < 128; ++k) {
-    EXPECT_EQ(w[1024 - 256 + k], 2 * k) << k;             // (2k + 2k+1) / 2
-    EXPECT_EQ(w[1024 - 128 + k], -1000 - 2 * k) << k;     // (-1000-2k + -1001-2k) / 2
+    EXPECT_EQ(w[1024 - 256 + k], 2 * k) << k;          // (2k + 2k+1) / 2
+    EXPECT_EQ(w[1024 - 128 + k], -1000 - 2 * k) << k;  // (-1000-2k + -1001-2k) / 2
   }
 }
 
 TEST(SpectrumAnalyser, OverloadLevelIsExclusiveAndCoversTheWholeWindow) {
-  struct Case { int16_t level; bool overloads; };
+  struct Case {
+    int16_t level;
+    bool overloads;
+  };
   for (const Case& c : {Case{32500, false}, Case{-32500, false}, Case{32501, true}, Case{-32501, true}}) {
     SCOPED_TRACE(c.level);
     SpectrumAnalyser a;
@@ -130,8 +137,13 @@ TEST(SpectrumAnalyser, ToneOf1000HzPeaksAtItsColumn) {
   // 1000 Hz is bin 743.04 at 1.3458 Hz a bin (column 743 - 519 = 224) and bin
   // 185.76 at 5.3833 Hz a bin (column 186 + 1 = 187). At 2.6917 Hz a bin,
   // 1076.66 Hz is bin 400, column 400 - 259 = 141.
-  struct Case { Speed speed; double hz; int column; };
-  for (const Case& c : {Case{Speed::Cpm3, 1000.0, 224}, Case{Speed::Cpm6, 1076.66, 141}, Case{Speed::Cpm12, 1000.0, 187}}) {
+  struct Case {
+    Speed speed;
+    double hz;
+    int column;
+  };
+  for (const Case& c :
+       {Case{Speed::Cpm3, 1000.0, 224}, Case{Speed::Cpm6, 1076.66, 141}, Case{Speed::Cpm12, 1000.0, 187}}) {
     SCOPED_TRACE(IndexOf(c.speed));
     SpectrumAnalyser a;
     a.RebuildWindowTable(c.speed);

@@ -102,8 +102,8 @@ TEST_F(ConfigReadLimitTest, GigabyteFileIsReadInBoundedMemory) {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
     try {
       StationSettings s;
-      const bool ok = ReadStationConfig(file, 3, s) == ConfigRead::TooLong && s.callsign == "CALL" &&
-                      s.pttPort == "COM2";
+      const bool ok =
+          ReadStationConfig(file, 3, s) == ConfigRead::TooLong && s.callsign == "CALL" && s.pttPort == "COM2";
       ::_exit(ok ? 0 : 1);
     } catch (...) {
       ::_exit(2);  // out of memory

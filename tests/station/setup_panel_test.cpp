@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 TEST(PortItems, MappingBothWays) {
-  const std::pair<int, const char*> items[] = {{0, "COM1"}, {1, "COM2"}, {2, "COM3"}, {3, "COM4"},
-                                              {4, "NONE"}, {-1, "NONE"}, {5, "NONE"}};
+  const std::pair<int, const char*> items[] = {{0, "COM1"}, {1, "COM2"},  {2, "COM3"}, {3, "COM4"},
+                                               {4, "NONE"}, {-1, "NONE"}, {5, "NONE"}};
   for (const auto& [item, port] : items) EXPECT_EQ(PortNameForItem(item), port) << item;
   for (int item = 0; item <= 4; ++item) EXPECT_EQ(ItemForPortName(PortNameForItem(item)), item);
   for (const char* other : {"none", "com1", "COM5", "COM1 ", "", "/dev/ttyUSB0"}) {
@@ -161,8 +161,12 @@ TEST_F(SetUpPanelTest, OkWritesReadsBackAndReopens) {
       {"caret in the middle", U"ABCD", 2, 0, "AB COM1 COM1CD", {"AB", "COM1"}},
       {"single blank", U" ", 1, 0, "  COM1 COM1", {"COM1", "COM1"}},
       {"no item selected", U"XYZ", 3, -1, "XYZ NONE NONE", {"XYZ", "NONE"}},
-      {"long callsign kept whole", U"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26, 3,
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ COM4 COM4", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "COM4"}},
+      {"long callsign kept whole",
+       U"ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       26,
+       3,
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ COM4 COM4",
+       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "COM4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

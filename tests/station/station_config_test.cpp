@@ -28,9 +28,7 @@ class ConfigFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  static void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  static void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
   static std::string Get(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -63,7 +61,12 @@ TEST(StationTokens, SeparatorsFieldsAndMissingTokens) {
       {"pa3abc none", {}, {"pa3abc", "none"}},
       {longCall + " " + longPort + " third fourth", {}, {longCall, longPort}},
       // Bytes above 127 and NUL are not separators in a plain 8-bit file.
-      {"\xE9t\xA0" "e COM1", {}, {"\xE9t\xA0" "e", "COM1"}},
+      {"\xE9t\xA0"
+       "e COM1",
+       {},
+       {"\xE9t\xA0"
+        "e",
+        "COM1"}},
       {std::string("A\0B C", 5), {}, {std::string("A\0B", 3), "C"}},
   };
   for (const Case& c : cases) {

@@ -225,7 +225,6 @@ TEST_F(StationTest, ShutdownReleasesTheTransmitterAndClosesEverything) {
   EXPECT_FALSE(soundIn.IsOpen());
 }
 
-
 TEST_F(StationTest, TrackingReceiverFollowsAToneOffTheTuningAndMarksIt) {
   Activate();
   station.SetReceiver(ReceiverKind::Tracking);

@@ -87,8 +87,8 @@ TEST(ChannelSimulatorTest, DriftIsCentredAndFoldsAtTheSweepLimit) {
     double shift;  // expected, from the folded sweep
   };
   // 20 + fold(5 (t - 30), 100): straight through the middle, folded near the ends.
-  for (const Case c : {Case{30.0, 20.0}, Case{34.0, 40.0}, Case{44.0, 90.0}, Case{16.0, -50.0}, Case{54.0, 100.0},
-                       Case{6.0, -60.0}}) {
+  for (const Case c :
+       {Case{30.0, 20.0}, Case{34.0, 40.0}, Case{44.0, 90.0}, Case{16.0, -50.0}, Case{54.0, 100.0}, Case{6.0, -60.0}}) {
     SCOPED_TRACE(c.t);
     const size_t from = static_cast<size_t>(c.t * kFs) - window / 2;
     EXPECT_NEAR(PeakFrequency(out, from, window, 1000.0 + c.shift, 15.0), 1000.0 + c.shift, 0.5);
@@ -191,9 +191,11 @@ TEST(ChannelSimulatorTest, CommandWritesElevenKiloHertzSixteenBitAndChecksOption
   again.Read(second);
   EXPECT_EQ(first, second);
 
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--snr", "x", in, outPath}, {"--fade", "10:5", in, outPath},
-        {"--flutter", "2:1.5", in, outPath}, {in}, {"--bogus", in, outPath}}) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--snr", "x", in, outPath},
+                                              {"--fade", "10:5", in, outPath},
+                                              {"--flutter", "2:1.5", in, outPath},
+                                              {in},
+                                              {"--bogus", in, outPath}}) {
     std::ostringstream e;
     EXPECT_EQ(RunSimulate(bad, out, e), 2) << bad[0];
   }

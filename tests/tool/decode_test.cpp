@@ -123,7 +123,7 @@ TEST(AudioReaderTest, SixteenBitInputIsKeptExactlyAndFloatIsRoundedAndClipped) {
   back.resize(samples.size());
   EXPECT_EQ(back, samples);
 
-  EXPECT_EQ(ToSample16(0.5f / 32768.0f), 0);    // a half step rounds to even
+  EXPECT_EQ(ToSample16(0.5f / 32768.0f), 0);  // a half step rounds to even
   EXPECT_EQ(ToSample16(1.5f / 32768.0f), 2);
   EXPECT_EQ(ToSample16(-0.7f / 32768.0f), -1);
   EXPECT_EQ(ToSample16(1.5f), 32767);

@@ -69,14 +69,18 @@ TEST(EncodeTest, Utf8IsDecodedToCodePoints) {
   };
   const Case cases[] = {
       {"AB", U"AB"},
-      {"\xc3\xa9", U"\u00e9"},                // two bytes
-      {"\xe2\x82\xac", U"\u20ac"},            // three bytes
-      {"\xf0\x9f\x93\xbb", U"\U0001F4FB"},    // four bytes
-      {"\xc3", U"\ufffd"},                    // cut short at the end
-      {"\xc3" "A", U"\ufffdA"},               // cut short by a plain byte
-      {"\xff" "A", U"\ufffdA"},               // not a lead byte
-      {"\xc0\xa1", U"\ufffd"},                // overlong '!'
-      {"\xed\xa0\x80", U"\ufffd"},            // a surrogate
+      {"\xc3\xa9", U"\u00e9"},              // two bytes
+      {"\xe2\x82\xac", U"\u20ac"},          // three bytes
+      {"\xf0\x9f\x93\xbb", U"\U0001F4FB"},  // four bytes
+      {"\xc3", U"\ufffd"},                  // cut short at the end
+      {"\xc3"
+       "A",
+       U"\ufffdA"},  // cut short by a plain byte
+      {"\xff"
+       "A",
+       U"\ufffdA"},                 // not a lead byte
+      {"\xc0\xa1", U"\ufffd"},      // overlong '!'
+      {"\xed\xa0\x80", U"\ufffd"},  // a surrogate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -93,10 +97,10 @@ TEST(EncodeTest, CallsignIsOneCodePerCharacter) {
       {"PA3xyz/p", "PA3xyz/p"},
       {"", ""},
       {"\xC3\x84\xC3\xA9", "\xC4\xE9"},  // two Latin-1 letters, two bytes each in UTF-8
-      {"\xC3\xBF", "\xFF"},                // the last code
-      {"PA\xC4\xA0", std::nullopt},         // U+0120 has no code
-      {"\xE2\x82\xAC", std::nullopt},       // nor has the euro sign
-      {"PA\xC3", std::nullopt},              // a broken sequence is no character
+      {"\xC3\xBF", "\xFF"},              // the last code
+      {"PA\xC4\xA0", std::nullopt},      // U+0120 has no code
+      {"\xE2\x82\xAC", std::nullopt},    // nor has the euro sign
+      {"PA\xC3", std::nullopt},          // a broken sequence is no character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);

@@ -19,8 +19,8 @@ std::vector<bool> ExpectedFrames(const std::string& text);
 
 struct GlyphMatch {
   char sent;
-  double agreement;   // share of the glyph's frames that match its pixels
-  bool bestInFont;    // no other glyph of the font matches those frames as well
+  double agreement;  // share of the glyph's frames that match its pixels
+  bool bestInFont;   // no other glyph of the font matches those frames as well
 };
 
 // Lines the received dots up with the sent text (the start offset is not

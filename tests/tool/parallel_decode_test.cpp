@@ -59,7 +59,8 @@ TEST(ParallelDecodeTest, ThreadedDecodeGivesTheSinglyThreadedPictures) {
     SCOPED_TRACE(mode);
     const auto dir = test::ScratchDir();
     test::WriteWav(dir / "in.wav", ClippedRecording(mode, 2 * kSlotsPerBatch + 40));
-    const ReceiveSettings settings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f).bin, PlotGainFor(20), 0.0f};
+    const ReceiveSettings settings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f).bin,
+                                   PlotGainFor(20), 0.0f};
 
     HellDecoder single(settings);
     DecodeFile((dir / "in.wav").string(), single, {}, 1);
@@ -90,16 +91,17 @@ TEST(ParallelDecodeTest, EveryBatchSizeGivesTheSameSpectra) {
     // Overloaded frames in the third slot and at the start of the ninth.
     std::fill(samples.begin() + 2 * kSlotSamples + 500, samples.begin() + 2 * kSlotSamples + 600, int16_t{-32768});
     std::fill(samples.begin() + 8 * kSlotSamples, samples.begin() + 8 * kSlotSamples + 10, int16_t{32767});
-    auto slot = [&](size_t i) { return std::span<const int16_t, kSlotSamples>(samples.data() + i * kSlotSamples, kSlotSamples); };
+    auto slot = [&](size_t i) {
+      return std::span<const int16_t, kSlotSamples>(samples.data() + i * kSlotSamples, kSlotSamples);
+    };
 
     SlotAnalyser analyser(SpeedFromIndex(mode));
     std::vector<SlotSpectra> expected(slots);
     int overloaded = 0;
     for (size_t i = 0; i < slots; ++i) {
       analyser.Analyse(slot(i), expected[i]);
-      overloaded += static_cast<int>(std::count(expected[i].outcomes.begin(),
-                                                expected[i].outcomes.begin() + expected[i].frames,
-                                                FrameOutcome::Overload));
+      overloaded += static_cast<int>(std::count(
+          expected[i].outcomes.begin(), expected[i].outcomes.begin() + expected[i].frames, FrameOutcome::Overload));
     }
     ASSERT_GE(overloaded, 16);
 
@@ -146,7 +148,8 @@ TEST(ParallelDecodeTest, AFailureWhileReadingOrPaintingStopsTheThreadsAndIsPasse
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(dir / "cut.wav", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   }
-  HellDecoder cut(ReceiveSettings{SpeedFromIndex(2), Tuning::For(SpeedFromIndex(2), 1000.0f).bin, PlotGainFor(20), 0.0f});
+  HellDecoder cut(
+      ReceiveSettings{SpeedFromIndex(2), Tuning::For(SpeedFromIndex(2), 1000.0f).bin, PlotGainFor(20), 0.0f});
   EXPECT_THROW(DecodeFile((dir / "cut.wav").string(), cut, {}, 2), ToolError);
 
   size_t painted = 0;

@@ -17,7 +17,8 @@ HellDecoder DecodeText(const std::string& text, int mode) {
   const auto sent = EncodeTextToSamples(DecodeUtf8(text), EncodeSettings{SpeedFromIndex(mode), 1000.0f, std::nullopt});
   samples.insert(samples.end(), sent.begin(), sent.end());
   samples.resize((samples.size() / 4096 + 8) * 4096, 0);
-  HellDecoder decoder(ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f).bin, PlotGainFor(5), 0.0f});
+  HellDecoder decoder(
+      ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f).bin, PlotGainFor(5), 0.0f});
   for (size_t at = 0; at < samples.size(); at += 4096) {
     decoder.AnalyseSlot(std::span<const int16_t, 4096>(samples.data() + at, 4096));
   }

@@ -39,7 +39,8 @@ struct StoredLine {
 class MemoryPicture final : public ArchivePictureSink {
  public:
   std::string AppendLine(const std::string&, const ArchiveLine& line) override {
-    lines.push_back({line.utc, line.settings, {line.pixels.begin(), line.pixels.end()}, line.recording, line.endSample});
+    lines.push_back(
+        {line.utc, line.settings, {line.pixels.begin(), line.pixels.end()}, line.recording, line.endSample});
     return {};
   }
   std::vector<StoredLine> lines;

@@ -34,7 +34,9 @@ std::vector<int16_t> EncodedText(int mode) {
   return samples;
 }
 
-ReceiveSettings Settings(int mode) { return ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), kTune).bin, PlotGainFor(20), 0.0f}; }
+ReceiveSettings Settings(int mode) {
+  return ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), kTune).bin, PlotGainFor(20), 0.0f};
+}
 
 // Feeds whole slots (a short tail completed with silence); calls `after`
 // with the slot's index after each.
@@ -209,8 +211,7 @@ TEST(TrackingDecodeTest, DecodeTrackIsWhatTheCoreReceiverPaints) {
   std::vector<ColorRef> fedLines;
   Feed(decoder, heard, [&](size_t slot) {
     const int columnBefore = receiver.Painter().PlotColumn();
-    receiver.FeedSlot(std::span<const int16_t, 4096>(heard.data() + slot * 4096, 4096), surface, PlotGainFor(20),
-                      0.0f);
+    receiver.FeedSlot(std::span<const int16_t, 4096>(heard.data() + slot * 4096, 4096), surface, PlotGainFor(20), 0.0f);
     if (receiver.Painter().PlotColumn() < columnBefore) {
       // A line feed: the line just pushed up is the one above the strip.
       const auto& px = surface.Pixels();
@@ -228,10 +229,10 @@ TEST(TrackingDecodeTest, DecodeTrackIsWhatTheCoreReceiverPaints) {
 
   // The command writes that picture.
   std::ostringstream out, err;
-  ASSERT_EQ(RunDecode({"--speed", "12", "--track", "-q", (dir / "in.wav").string(), "--plot",
-                       (dir / "tool.png").string()},
-                      out, err, false),
-            0)
+  ASSERT_EQ(
+      RunDecode({"--speed", "12", "--track", "-q", (dir / "in.wav").string(), "--plot", (dir / "tool.png").string()},
+                out, err, false),
+      0)
       << err.str();
   WritePng((dir / "core.png").string(), plot);
   EXPECT_EQ(Slurp(dir / "tool.png"), Slurp(dir / "core.png"));

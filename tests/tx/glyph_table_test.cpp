@@ -48,8 +48,8 @@ TEST(GlyphTable, WidthsCountingTheBlankColumn) {
 }
 
 TEST(GlyphTable, RowsOutsideTheBodyAreUsedOnlyByTheListedCharacters) {
-  const std::string_view kLow = "$,789;<>Q_{|}";     // rows 1 and 2
-  const std::string_view kHigh = "!$&4568<>?Z{|}";   // rows 13 and 14
+  const std::string_view kLow = "$,789;<>Q_{|}";    // rows 1 and 2
+  const std::string_view kHigh = "!$&4568<>?Z{|}";  // rows 13 and 14
   for (int code = 33; code <= 126; ++code) {
     const GlyphRecord& g = GlyphFor(static_cast<uint8_t>(code));
     const char c = Upper(static_cast<char>(code));
@@ -84,11 +84,11 @@ TEST(GlyphTable, BitZeroIsTheBottomRow) {
 }
 
 TEST(GlyphTable, SpotChecksOfDistinctiveRecords) {
-  EXPECT_EQ(GlyphFor('"').columns[1], 0u);                // blank inside the glyph
-  EXPECT_EQ(GlyphFor('Z').columns[4], 0x1228u);           // four lone pixels
+  EXPECT_EQ(GlyphFor('"').columns[1], 0u);       // blank inside the glyph
+  EXPECT_EQ(GlyphFor('Z').columns[4], 0x1228u);  // four lone pixels
   EXPECT_EQ(GlyphFor('|').columns[0], 0x1F3Eu);
-  EXPECT_EQ(GlyphFor('~').columns[3], 0x0300u);           // the last record
-  EXPECT_EQ(GlyphFor('!').columns[0], 0x3FCCu);           // the first record
+  EXPECT_EQ(GlyphFor('~').columns[3], 0x0300u);  // the last record
+  EXPECT_EQ(GlyphFor('!').columns[0], 0x3FCCu);  // the first record
   EXPECT_EQ(GlyphFor('M').columns[6], 0x0FFCu);
 }
 

@@ -57,7 +57,8 @@ class PlaybackTest : public ::testing::Test {
 
   // The carrier as defined: a float sample counter, sine and scaling in double.
   int16_t Carrier(uint64_t n) const {
-    return static_cast<int16_t>(std::trunc(std::sin(static_cast<double>(n) * static_cast<double>(settings.tuning.txPhaseStep)) * 30000.0));
+    return static_cast<int16_t>(
+        std::trunc(std::sin(static_cast<double>(n) * static_cast<double>(settings.tuning.txPhaseStep)) * 30000.0));
   }
 
   // What a glyph sounds like, modulated on its own.
@@ -180,7 +181,8 @@ TEST_F(PlaybackTest, TuneUpPlaysTheCarrierWhileTheFeedQueuesThenTheTextFollows) 
 
   // Six refills of carrier, continuous across buffers, from phase 0.
   std::vector<int16_t> carrier;
-  for (size_t w = 2; w < output.writes.size(); ++w) carrier.insert(carrier.end(), output.writes[w].begin(), output.writes[w].end());
+  for (size_t w = 2; w < output.writes.size(); ++w)
+    carrier.insert(carrier.end(), output.writes[w].begin(), output.writes[w].end());
   ASSERT_EQ(carrier.size(), 6u * 4096u);
   for (size_t n = 0; n < carrier.size(); ++n) ASSERT_EQ(carrier[n], Carrier(n)) << n;
 

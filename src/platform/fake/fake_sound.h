@@ -91,7 +91,7 @@ class FakeSoundOutput final : public SoundOutput {
   int openCount = 0;
   int resetCount = 0;
   int closeCount = 0;
-  std::vector<int16_t> played;  // every sample played, in order
+  std::vector<int16_t> played;               // every sample played, in order
   std::vector<std::vector<int16_t>> writes;  // a copy of each buffer as written
 
  private:

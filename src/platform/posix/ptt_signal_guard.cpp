@@ -29,9 +29,29 @@ static_assert(std::atomic<unsigned>::is_always_lock_free);
 // SIGKILL and SIGSTOP cannot be caught.
 constexpr int kEndingSignals[] = {
     // Terminate.
-    SIGHUP, SIGINT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGSTKFLT, SIGPWR,
+    SIGHUP,
+    SIGINT,
+    SIGPIPE,
+    SIGALRM,
+    SIGTERM,
+    SIGUSR1,
+    SIGUSR2,
+    SIGPOLL,
+    SIGPROF,
+    SIGVTALRM,
+    SIGSTKFLT,
+    SIGPWR,
     // Dump core.
-    SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGXFSZ, SIGSYS,
+    SIGQUIT,
+    SIGILL,
+    SIGTRAP,
+    SIGABRT,
+    SIGBUS,
+    SIGFPE,
+    SIGSEGV,
+    SIGXCPU,
+    SIGXFSZ,
+    SIGSYS,
 };
 
 // Room for the handler on an overflowed stack: the handler itself needs

@@ -96,9 +96,7 @@ void PulseConnection::Signal() { pa_threaded_mainloop_signal(loop_, 0); }
 void PulseConnection::OnContextState(pa_context* context, void* self) {
   auto* connection = static_cast<PulseConnection*>(self);
   switch (pa_context_get_state(context)) {
-    case PA_CONTEXT_READY:
-      connection->ready_ = true;
-      break;
+    case PA_CONTEXT_READY: connection->ready_ = true; break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
       connection->failed_ = true;
@@ -106,8 +104,7 @@ void PulseConnection::OnContextState(pa_context* context, void* self) {
       // this connection are gone for good.
       if (connection->ready_ && connection->onLost_) connection->onLost_();
       break;
-    default:
-      break;
+    default: break;
   }
   connection->Signal();
 }

@@ -37,9 +37,8 @@ pa_stream* PulseSoundInput::ConnectStream(uint32_t sampleRate, const char* devic
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = kFragmentBytes;
   stream_ = stream;  // the state callback knows its stream by this
-  const bool connected =
-      pa_stream_connect_record(stream, device, &attr, PA_STREAM_ADJUST_LATENCY) >= 0 &&
-      WaitUntilStreamReady(*connection_, stream);
+  const bool connected = pa_stream_connect_record(stream, device, &attr, PA_STREAM_ADJUST_LATENCY) >= 0 &&
+                         WaitUntilStreamReady(*connection_, stream);
   stream_ = nullptr;
   if (connected) return stream;
   ReleaseStream(stream);

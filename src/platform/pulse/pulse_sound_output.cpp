@@ -17,9 +17,7 @@ PulseSoundOutput::PulseSoundOutput() = default;
 
 PulseSoundOutput::~PulseSoundOutput() { Close(); }
 
-void PulseSoundOutput::ForgetProgress() {
-  taken_ = 0;
-}
+void PulseSoundOutput::ForgetProgress() { taken_ = 0; }
 
 pa_stream* PulseSoundOutput::ConnectStream(uint32_t sampleRate, const char* device) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
@@ -88,6 +86,8 @@ void PulseSoundOutput::HandBackAll() {
   held_.HandBackAll([this](int number) { listener_->BufferDone(number); });
 }
 
-void PulseSoundOutput::OnWrite(pa_stream*, size_t bytes, void* self) { static_cast<PulseSoundOutput*>(self)->Feed(bytes); }
+void PulseSoundOutput::OnWrite(pa_stream*, size_t bytes, void* self) {
+  static_cast<PulseSoundOutput*>(self)->Feed(bytes);
+}
 
 }  // namespace qvr

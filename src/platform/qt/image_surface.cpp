@@ -7,7 +7,9 @@
 
 namespace qvr {
 
-QRgb ToQRgb(ColorRef c) { return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)); }
+QRgb ToQRgb(ColorRef c) {
+  return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
 
 ColorRef FromQRgb(QRgb rgb) {
   return static_cast<ColorRef>(qRed(rgb)) | (static_cast<ColorRef>(qGreen(rgb)) << 8) |
@@ -51,8 +53,12 @@ void ImageSurface::CopyRect(const Rect& dest, const Rect& source) {
   int sx = source.left, sy = source.top, dx = dest.left, dy = dest.top;
   const int shiftX = std::max({0, -sx, -dx});
   const int shiftY = std::max({0, -sy, -dy});
-  sx += shiftX; dx += shiftX; w -= shiftX;
-  sy += shiftY; dy += shiftY; h -= shiftY;
+  sx += shiftX;
+  dx += shiftX;
+  w -= shiftX;
+  sy += shiftY;
+  dy += shiftY;
+  h -= shiftY;
   w = std::min({w, image_.width() - sx, image_.width() - dx});
   h = std::min({h, image_.height() - sy, image_.height() - dy});
   if (w <= 0 || h <= 0) return;
