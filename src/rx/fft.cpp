@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "common/constants.h"
+
 namespace qvr {
 namespace {
 
@@ -32,7 +34,7 @@ void FftInPlaceReference(float* data, uint32_t n) {
   if (n < 2) return;
   BitReverse(data, n);
   for (uint32_t half = 1; half < n; half *= 2) {
-    const auto theta = static_cast<float>(6.2831852 / (2.0 * half));
+    const auto theta = static_cast<float>(kTwoPi / (2.0 * half));
     const auto s = static_cast<float>(std::sin(0.5 * static_cast<double>(theta)));
     const auto wpr = static_cast<float>(-2.0 * s * static_cast<double>(s));
     const auto wpi = static_cast<float>(std::sin(static_cast<double>(theta)));

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "common/constants.h"
+
 namespace qvr {
 
 const FftTables& FftTables::Get() {
@@ -14,7 +16,7 @@ const FftTables& FftTables::Get() {
 FftTables::FftTables() {
   // The stage set-up and twiddle recurrence of the transform, step for step.
   for (uint32_t half = 1; half < kFftTableMaxSize; half *= 2) {
-    const auto theta = static_cast<float>(6.2831852 / (2.0 * half));
+    const auto theta = static_cast<float>(kTwoPi / (2.0 * half));
     const auto s = static_cast<float>(std::sin(0.5 * static_cast<double>(theta)));
     const auto wpr = static_cast<float>(-2.0 * s * static_cast<double>(s));
     const auto wpi = static_cast<float>(std::sin(static_cast<double>(theta)));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/constants.h"
 #include "rx/fft.h"
 
 namespace qvr {
@@ -12,7 +13,7 @@ namespace qvr {
 void PixelSpectrum::Reset(uint32_t pixelSamples, float centreHz, float spanHz) {
   pixel_ = std::clamp<uint32_t>(pixelSamples, 512, kMaxPixelSamples);
   const uint32_t n = 2 * pixel_;
-  binHz_ = static_cast<float>(11025.0 / n);
+  binHz_ = static_cast<float>(static_cast<double>(kSampleRate) / n);
   // Two bins beyond each end so that a signal at the edge is still seen whole.
   const double low = std::floor((static_cast<double>(centreHz) - spanHz) / binHz_) - 2.0;
   const double high = std::ceil((static_cast<double>(centreHz) + spanHz) / binHz_) + 2.0;

@@ -5,18 +5,6 @@
 
 namespace qvr {
 
-bool FakeSoundInput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
-  std::lock_guard lock(mutex_);
-  ++openCount;
-  if (failOpen) return false;
-  openedDefaultInstead = !chosenDevice.empty() && chosenDeviceMissing;
-  open_ = true;
-  started_ = false;
-  openRate = sampleRate;
-  listener_ = &listener;
-  return true;
-}
-
 void FakeSoundInput::AddBuffer(int bufferNumber, std::span<int16_t> samples) {
   std::lock_guard lock(mutex_);
   if (!open_) return;
@@ -43,41 +31,6 @@ void FakeSoundInput::Stop() {
   started_ = false;
 }
 
-std::vector<int> FakeSoundInput::TakeAllHeld() {
-  std::vector<int> numbers;
-  for (const Held& h : held_) numbers.push_back(h.number);
-  held_.clear();
-  return numbers;
-}
-
-void FakeSoundInput::Reset() {
-  std::vector<int> returned;
-  SoundBufferListener* listener = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    ++resetCount;
-    started_ = false;
-    returned = TakeAllHeld();
-    listener = listener_;
-  }
-  for (int n : returned) listener->BufferDone(n);
-}
-
-void FakeSoundInput::Close() {
-  if (!IsOpen()) return;
-  Reset();
-  std::lock_guard lock(mutex_);
-  ++closeCount;
-  open_ = false;
-  listener_ = nullptr;
-}
-
-bool FakeSoundInput::IsOpen() const {
-  std::lock_guard lock(mutex_);
-  return open_;
-}
-
 bool FakeSoundInput::Deliver(std::span<const int16_t> samples) {
   int number = -1;
   SoundBufferListener* listener = nullptr;
@@ -96,79 +49,11 @@ bool FakeSoundInput::Deliver(std::span<const int16_t> samples) {
   return true;
 }
 
-void FakeSoundInput::LoseDevice() {
-  std::vector<int> returned;
-  SoundBufferListener* listener = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    started_ = false;
-    returned = TakeAllHeld();
-    listener = listener_;
-  }
-  for (int n : returned) listener->BufferDone(n);
-  listener->DeviceLost();
-}
-
-std::vector<int> FakeSoundInput::QueuedNumbers() const {
-  std::lock_guard lock(mutex_);
-  std::vector<int> numbers;
-  for (const Held& h : held_) numbers.push_back(h.number);
-  return numbers;
-}
-
-bool FakeSoundOutput::Open(uint32_t sampleRate, SoundBufferListener& listener) {
-  std::lock_guard lock(mutex_);
-  ++openCount;
-  if (failOpen) return false;
-  openedDefaultInstead = !chosenDevice.empty() && chosenDeviceMissing;
-  open_ = true;
-  openRate = sampleRate;
-  listener_ = &listener;
-  return true;
-}
-
 void FakeSoundOutput::Write(int bufferNumber, std::span<const int16_t> samples) {
   std::lock_guard lock(mutex_);
   if (!open_) return;
   held_.push_back({bufferNumber, samples});
   writes.emplace_back(samples.begin(), samples.end());
-}
-
-std::vector<int> FakeSoundOutput::TakeAllHeld() {
-  std::vector<int> numbers;
-  for (const Held& h : held_) numbers.push_back(h.number);
-  held_.clear();
-  return numbers;
-}
-
-void FakeSoundOutput::Reset() {
-  std::lock_guard notify(notifying_);
-  std::vector<int> returned;
-  SoundBufferListener* listener = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    ++resetCount;
-    returned = TakeAllHeld();
-    listener = listener_;
-  }
-  for (int n : returned) listener->BufferDone(n);
-}
-
-void FakeSoundOutput::Close() {
-  std::lock_guard notify(notifying_);
-  if (!IsOpen()) return;
-  Reset();
-  std::lock_guard lock(mutex_);
-  ++closeCount;
-  open_ = false;
-  listener_ = nullptr;
-}
-
-bool FakeSoundOutput::IsOpen() const {
-  std::lock_guard lock(mutex_);
-  return open_;
 }
 
 bool FakeSoundOutput::Finish() {
@@ -186,27 +71,6 @@ bool FakeSoundOutput::Finish() {
   }
   listener->BufferDone(number);
   return true;
-}
-
-void FakeSoundOutput::LoseDevice() {
-  std::lock_guard notify(notifying_);
-  std::vector<int> returned;
-  SoundBufferListener* listener = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    returned = TakeAllHeld();
-    listener = listener_;
-  }
-  for (int n : returned) listener->BufferDone(n);
-  listener->DeviceLost();
-}
-
-std::vector<int> FakeSoundOutput::QueuedNumbers() const {
-  std::lock_guard lock(mutex_);
-  std::vector<int> numbers;
-  for (const Held& h : held_) numbers.push_back(h.number);
-  return numbers;
 }
 
 }  // namespace qvr
