@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Whole-program resource figures for QuillonVR.
+"""Whole-program resource figures for QuillonVR, for one build or several
+side by side.
 
-Starts the program under Xvfb (no window manager) with a private PulseAudio
-server (tests/harness/pulse_harness.sh) in a temporary working directory that
-holds a KORVTONE.INI ("PERF NONE NONE"), and for each run:
+Starts Xvfb (no window manager) and a private PulseAudio server
+(tests/harness/pulse_harness.sh) once, then runs each build in turn, round
+after round (before, after, before, after, ...), so that a change in the
+machine's load falls on all builds alike. Each run starts the program in a
+fresh temporary working directory that holds a KORVTONE.INI
+("PERF NONE NONE") and with XDG_CONFIG_HOME pointing at a fresh empty folder
+(no stored choice such as the tracking receiver or archiving carries over),
+and:
 
   * times the start: until the screen first shows anything but the black
     root where the window lies (the first paint);
@@ -13,16 +19,22 @@ holds a KORVTONE.INI ("PERF NONE NONE"), and for each run:
     xdotool), each for INTERVAL seconds after SETTLE seconds;
   * transmits a beacon text at 12 characters per minute (text typed into the
     beacon box, "Beacon ON" and "Tx ON" clicked) for INTERVAL seconds after
-    SETTLE seconds;
+    SETTLE seconds.
 
-and reports per phase: the program's CPU (utime+stime of all threads from
-/proc/PID/stat) per second of wall time, the X server's CPU over the same
-interval, context switches per second (voluntary + nonvoluntary summed over
-/proc/PID/task/*/status), and the peak resident memory (VmHWM). Medians over
-RUNS runs are printed and written as JSON.
+Per phase it reports: the program's CPU (utime+stime of all threads from
+/proc/PID/stat) per second of wall time, the X server's CPU and the sound
+server daemon's CPU over the same interval, context switches per second
+(voluntary + nonvoluntary, over /proc/PID/task/*/status) in total and per
+thread name (/proc/PID/task/TID/comm, with each thread's CPU), and the load
+average at the start and end. The sound server's figure is also given net of
+an idle baseline: at the start of every round, with the same signal playing
+into the sink but no program running, the daemon's (and the X server's) CPU
+is measured for INTERVAL seconds. Per run: first paint and the peak resident
+memory (VmHWM). Medians over the runs per build are printed, with the ratio of
+every build to the first, and written as JSON.
 
-usage: measure.py [--build DIR] [--runs N] [--settle S] [--interval S]
-                  [--quick] [--json FILE]
+usage: measure.py [--build [LABEL=]DIR]... [--runs N] [--settle S]
+                  [--interval S] [--quick] [--json FILE]
 """
 import argparse
 import json
@@ -50,8 +62,9 @@ def log(*args):
 
 # ---------------------------------------------------------------- /proc
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
+def cpu_seconds(pid, task=None):
+    path = f"/proc/{pid}/task/{task}/stat" if task else f"/proc/{pid}/stat"
+    with open(path) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     # utime and stime are fields 14 and 15; fields[0] here is field 3.
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
@@ -65,36 +78,77 @@ def status_value(path, key):
     return 0
 
 
-def context_switches(pid):
-    total = 0
+def load_average():
+    with open("/proc/loadavg") as f:
+        return [float(v) for v in f.read().split()[:3]]
+
+
+def tasks(pid):
+    """Per thread: (name, CPU seconds, context switches), by thread id."""
+    out = {}
     for task in os.listdir(f"/proc/{pid}/task"):
-        path = f"/proc/{pid}/task/{task}/status"
+        base = f"/proc/{pid}/task/{task}"
         try:
-            total += status_value(path, "voluntary_ctxt_switches")
-            total += status_value(path, "nonvoluntary_ctxt_switches")
-        except FileNotFoundError:
+            with open(base + "/comm") as f:
+                name = f.read().strip()
+            switches = (status_value(base + "/status", "voluntary_ctxt_switches") +
+                        status_value(base + "/status", "nonvoluntary_ctxt_switches"))
+            out[task] = (name, cpu_seconds(pid, task), switches)
+        except (FileNotFoundError, ProcessLookupError):
             pass  # a thread that just ended
-    return total
+    return out
 
 
-def thread_count(pid):
-    return len(os.listdir(f"/proc/{pid}/task"))
+def per_thread(t0, t1, wall):
+    """CPU % and context switches/s per thread name over an interval; threads
+    of one name are summed (a thread started during the interval counts from
+    zero, one that ended is lost)."""
+    names = {}
+    for task, (name, cpu, switches) in t1.items():
+        _, cpu0, switches0 = t0.get(task, (name, 0.0, 0))
+        entry = names.setdefault(name, {"count": 0, "cpu_percent": 0.0, "ctxsw_per_s": 0.0})
+        entry["count"] += 1
+        entry["cpu_percent"] += 100.0 * (cpu - cpu0) / wall
+        entry["ctxsw_per_s"] += (switches - switches0) / wall
+    return names
 
 
-def measure_interval(pid, xpid, seconds):
+def measure_interval(pid, xpid, pulse_pid, seconds, idle):
+    """The program's figures over `seconds`; `idle` holds the sound server's
+    CPU % without the program, subtracted for its net figure."""
+    load0 = load_average()
     t0 = time.monotonic()
-    c0, x0, s0 = cpu_seconds(pid), cpu_seconds(xpid), context_switches(pid)
+    c0, x0, p0, k0 = cpu_seconds(pid), cpu_seconds(xpid), cpu_seconds(pulse_pid), tasks(pid)
     time.sleep(seconds)
     t1 = time.monotonic()
-    c1, x1, s1 = cpu_seconds(pid), cpu_seconds(xpid), context_switches(pid)
+    c1, x1, p1, k1 = cpu_seconds(pid), cpu_seconds(xpid), cpu_seconds(pulse_pid), tasks(pid)
     wall = t1 - t0
+    threads = per_thread(k0, k1, wall)
+    pulse = 100.0 * (p1 - p0) / wall
     return {
         "cpu_percent": 100.0 * (c1 - c0) / wall,
         "xserver_cpu_percent": 100.0 * (x1 - x0) / wall,
-        "ctxsw_per_s": (s1 - s0) / wall,
+        "pulse_cpu_percent": pulse,
+        "pulse_net_cpu_percent": pulse - idle["pulse_cpu_percent"],
+        "ctxsw_per_s": sum(t["ctxsw_per_s"] for t in threads.values()),
         "vmhwm_mb": status_value(f"/proc/{pid}/status", "VmHWM") / 1024.0,
-        "threads": thread_count(pid),
+        "threads": len(k1),
+        "per_thread": threads,
+        "load_start": load0,
+        "load_end": load_average(),
     }
+
+
+def measure_idle(xpid, pulse_pid, seconds):
+    """The sound server's and the X server's CPU with no program running."""
+    load0 = load_average()
+    t0 = time.monotonic()
+    x0, p0 = cpu_seconds(xpid), cpu_seconds(pulse_pid)
+    time.sleep(seconds)
+    wall = time.monotonic() - t0
+    return {"pulse_cpu_percent": 100.0 * (cpu_seconds(pulse_pid) - p0) / wall,
+            "xserver_cpu_percent": 100.0 * (cpu_seconds(xpid) - x0) / wall,
+            "load_start": load0, "load_end": load_average()}
 
 
 # ---------------------------------------------------------------- X
@@ -193,9 +247,18 @@ def client_origin(display):
     for line in display.run("xdotool", "getwindowgeometry", "--shell", wid).split():
         k, v = line.split("=")
         geo[k] = int(v)
-    # No window manager: the window has no frame, and below the menu bar lies
-    # the client area of fixed height.
-    return wid, geo["X"], geo["Y"] + geo["HEIGHT"] - CLIENT_HEIGHT
+    # No window manager: the window has no frame. The client area of fixed
+    # height lies below the menu bar and, in newer builds, above a status
+    # bar, so the window's height alone does not place it. The menu bar ends
+    # in a one-pixel line of its own shade: found at the right end of the bar
+    # (past the menu titles), the client area starts on the next row.
+    _, pixel = display.screenshot()
+    x, top, room = geo["X"] + geo["WIDTH"] - 8, geo["Y"], geo["HEIGHT"] - CLIENT_HEIGHT
+    bar = pixel(x, top)
+    for y in range(top + 1, top + room):
+        if pixel(x, y) != bar:
+            return wid, geo["X"], y + 1
+    raise RuntimeError(f"no menu bar line found in the window's top {room} rows")
 
 
 # ---------------------------------------------------------------- signal
@@ -241,14 +304,17 @@ class Player:
 
 # ---------------------------------------------------------------- one run
 
-def one_run(args, display, pixels, xpid, env, signals, run_number):
+def one_run(args, build, display, pixels, xpid, pulse_pid, idle, env, signals, label):
     work = tempfile.mkdtemp(prefix="qvr-perf-run.")
     with open(os.path.join(work, "KORVTONE.INI"), "w") as f:
         f.write("PERF NONE NONE\n")
-    program = os.path.join(args.build, "src", "app", "quillonvr")
+    config = os.path.join(work, "config")
+    os.mkdir(config)
+    env = dict(env, XDG_CONFIG_HOME=config)
+    program = os.path.join(build, "src", "app", "quillonvr")
     player = Player(env)
     player.play(signals[3])
-    result = {}
+    result = {"load_start": load_average()}
     started = time.monotonic()
     proc = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(work, "stderr.log"), "w"))
@@ -270,10 +336,10 @@ def one_run(args, display, pixels, xpid, env, signals, run_number):
             marks = [(x, y) for x in range(cx + 528, cx + 528 + 30) for y in range(cy + 130, cy + 185)]
             if item and all(before(x, y) == after(x, y) for x, y in marks):
                 raise RuntimeError(f"the click did not select {cpm} chars/min")
-            log(f"run {run_number}: receiving at {cpm} chars/min")
+            log(f"{label}: receiving at {cpm} chars/min")
             time.sleep(args.settle)
-            phases[f"rx{cpm}"] = measure_interval(proc.pid, xpid, args.interval)
-            log(f"  {phases[f'rx{cpm}']}")
+            phases[f"rx{cpm}"] = measure_interval(proc.pid, xpid, pulse_pid, args.interval, idle)
+            log_phase(phases[f"rx{cpm}"])
         # Transmit: beacon text, "Beacon ON", "Tx ON" (still at 12 chars/min).
         display.click(cx + 528 + 100, cy + 312 + 16)
         display.run("xdotool", "type", "--delay", "20", "CQ CQ DE PERF PERF K ")
@@ -284,12 +350,13 @@ def one_run(args, display, pixels, xpid, env, signals, run_number):
         beacon_panel = pixel(cx + 720 + 32, cy + 128 + 50)
         if not (tx_panel[0] > 200 and tx_panel[1] < 80) or not (beacon_panel[1] > 200 and beacon_panel[0] < 80):
             raise RuntimeError(f"transmit did not start (TX panel {tx_panel}, beacon panel {beacon_panel})")
-        log(f"run {run_number}: transmitting the beacon")
+        log(f"{label}: transmitting the beacon")
         time.sleep(args.settle)
-        phases["tx12"] = measure_interval(proc.pid, xpid, args.interval)
-        log(f"  {phases['tx12']}")
+        phases["tx12"] = measure_interval(proc.pid, xpid, pulse_pid, args.interval, idle)
+        log_phase(phases["tx12"])
         result["phases"] = phases
         result["vmhwm_mb"] = status_value(f"/proc/{proc.pid}/status", "VmHWM") / 1024.0
+        result["load_end"] = load_average()
         if proc.poll() is not None:
             raise RuntimeError("the program ended during the run")
     finally:
@@ -305,6 +372,14 @@ def one_run(args, display, pixels, xpid, env, signals, run_number):
     return result
 
 
+def log_phase(m):
+    log(f"  CPU {m['cpu_percent']:.2f} %, X {m['xserver_cpu_percent']:.2f} %, sound server "
+        f"{m['pulse_cpu_percent']:.2f} % (net {m['pulse_net_cpu_percent']:.2f} %), {m['ctxsw_per_s']:.0f} ctxsw/s, "
+        f"load {m['load_start'][0]:.2f} -> {m['load_end'][0]:.2f}")
+    for name, t in sorted(m["per_thread"].items(), key=lambda kv: -kv[1]["ctxsw_per_s"]):
+        log(f"    {name:<16} x{t['count']} {t['cpu_percent']:6.2f} % {t['ctxsw_per_s']:7.1f}/s")
+
+
 def free_display():
     for n in range(90, 200):
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
@@ -312,10 +387,81 @@ def free_display():
     raise RuntimeError("no free X display number")
 
 
+def parse_builds(values, parser):
+    builds = []
+    for value in values or [os.path.join(REPO, "build")]:
+        label, sep, folder = value.partition("=")
+        if not sep:
+            label, folder = os.path.basename(os.path.normpath(value)), value
+        folder = os.path.abspath(folder)
+        if not os.access(os.path.join(folder, "src", "app", "quillonvr"), os.X_OK):
+            parser.error(f"no src/app/quillonvr in {folder}")
+        if any(label == b[0] for b in builds):
+            parser.error(f"two builds labelled {label!r}")
+        builds.append((label, folder))
+    return builds
+
+
+SCALARS = ["cpu_percent", "xserver_cpu_percent", "pulse_cpu_percent", "pulse_net_cpu_percent", "ctxsw_per_s",
+           "vmhwm_mb", "threads"]
+
+
+def medians_of(runs):
+    phases = {}
+    for phase in runs[0]["phases"]:
+        ms = [r["phases"][phase] for r in runs]
+        m = {k: statistics.median(x[k] for x in ms) for k in SCALARS}
+        names = sorted({n for x in ms for n in x["per_thread"]})
+        m["per_thread"] = {n: {k: statistics.median(x["per_thread"].get(n, {k: 0})[k] for x in ms)
+                               for k in ("count", "cpu_percent", "ctxsw_per_s")} for n in names}
+        m["load_start"] = [x["load_start"][0] for x in ms]
+        m["load_end"] = [x["load_end"][0] for x in ms]
+        phases[phase] = m
+    return {
+        "start_first_paint_s": statistics.median(r["start_first_paint_s"] for r in runs),
+        "vmhwm_mb": statistics.median(r["vmhwm_mb"] for r in runs),
+        "phases": phases,
+    }
+
+
+def report(builds, medians, idle, args):
+    labels = [label for label, _ in builds]
+    first = labels[0]
+    print(f"medians of {args.runs} interleaved run(s) per build, {args.interval:g} s intervals after"
+          f" {args.settle:g} s settle")
+    print(f"sound server idle baseline (signal playing, no program), median of {len(idle)}:"
+          f" {statistics.median(i['pulse_cpu_percent'] for i in idle):.2f} %; X server"
+          f" {statistics.median(i['xserver_cpu_percent'] for i in idle):.2f} %")
+    head = "".join(f" {label:>10}" for label in labels)
+    ratios = "".join(f" {label + '/' + first:>14}" for label in labels[1:])
+    print(f"  {'figure':<34}{head}{ratios}")
+
+    def row(name, values, fmt):
+        cells = "".join(f" {format(v, fmt):>10}" for v in values)
+        rs = "".join(f" {(v / values[0] if values[0] else float('nan')):14.2f}" for v in values[1:])
+        print(f"  {name:<34}{cells}{rs}")
+
+    row("first paint (s)", [medians[x]["start_first_paint_s"] for x in labels], ".3f")
+    row("peak RSS, VmHWM (MB)", [medians[x]["vmhwm_mb"] for x in labels], ".1f")
+    for phase in medians[first]["phases"]:
+        for key, name, fmt in (("cpu_percent", "CPU %", ".2f"), ("xserver_cpu_percent", "X server CPU %", ".2f"),
+                               ("pulse_cpu_percent", "sound server CPU %", ".2f"),
+                               ("pulse_net_cpu_percent", "sound server net of idle %", ".2f"),
+                               ("ctxsw_per_s", "context switches/s", ".0f"), ("threads", "threads", ".0f")):
+            row(f"{phase} {name}", [medians[x]["phases"][phase][key] for x in labels], fmt)
+        for label in labels:
+            m = medians[label]["phases"][phase]
+            threads = ", ".join(f"{n} x{t['count']:g} {t['cpu_percent']:.2f} % {t['ctxsw_per_s']:.0f}/s"
+                                for n, t in sorted(m["per_thread"].items(), key=lambda kv: -kv[1]["ctxsw_per_s"]))
+            print(f"    {label}: {threads}")
+            print(f"    {label}: load average at start {m['load_start']}, at end {m['load_end']}")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--build", default=os.path.join(REPO, "build"))
-    p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--build", action="append",
+                   help="a build folder, optionally labelled (LABEL=DIR); repeat to compare (default: build)")
+    p.add_argument("--runs", type=int, default=3, help="rounds; every build runs once per round")
     p.add_argument("--settle", type=float, default=10.0)
     p.add_argument("--interval", type=float, default=60.0)
     p.add_argument("--quick", action="store_true", help="one run, 3 s settle, 10 s intervals")
@@ -327,7 +473,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     if args.quick:
         args.runs, args.settle, args.interval = 1, 3.0, 10.0
-    args.build = os.path.abspath(args.build)
+    builds = parse_builds(args.build, p)
     for tool in ("Xvfb", "xdotool", "xwd", "paplay", "pulseaudio"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing; run scripts/install-deps.sh")
@@ -341,46 +487,53 @@ def main():
     env = dict(os.environ, DISPLAY=f":{n}")
     env.pop("WAYLAND_DISPLAY", None)
     env["QT_QPA_PLATFORM"] = "xcb"
+    runs = {label: [] for label, _ in builds}
+    idle = []
     try:
         for line in subprocess.run([harness, "start", pulse_dir], check=True, capture_output=True,
                                    text=True).stdout.splitlines():
             if line.startswith("export "):
                 k, v = line[len("export "):].split("=", 1)
                 env[k] = v
+        with open(os.path.join(pulse_dir, "pulse.pid")) as f:
+            pulse_pid = int(f.read())
+        with open(f"/proc/{pulse_pid}/comm") as f:
+            if f.read().strip() != "pulseaudio":
+                sys.exit("the harness's pid file does not name the sound server")
         for _ in range(100):
             if os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 break
             time.sleep(0.05)
         display = Display(env)
-        signals, from_tool = make_signals(args.build, scratch, args.settle * 4 + args.interval * 3 + 30)
+        # One signal for every build, made by the first build's tool.
+        signals, from_tool = make_signals(builds[0][1], scratch, args.settle * 4 + args.interval * 3 + 30)
         log(f"signal from {'quillonvr-tool encode' if from_tool else 'make_signal.py'}")
         pixels = RootPixels(env["DISPLAY"])
-        runs = [one_run(args, display, pixels, xvfb.pid, env, signals, i + 1) for i in range(args.runs)]
+        for i in range(args.runs):
+            player = Player(env)
+            player.play(signals[12])
+            time.sleep(2.0)
+            try:
+                idle.append(measure_idle(xvfb.pid, pulse_pid, args.interval))
+            finally:
+                player.stop()
+            log(f"round {i + 1}: idle sound server {idle[-1]['pulse_cpu_percent']:.2f} %,"
+                f" X server {idle[-1]['xserver_cpu_percent']:.2f} %")
+            for label, folder in builds:
+                runs[label].append(one_run(args, folder, display, pixels, xvfb.pid, pulse_pid, idle[-1], env, signals,
+                                           f"round {i + 1}, {label}"))
     finally:
         subprocess.run([harness, "stop", pulse_dir], capture_output=True)
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(scratch, ignore_errors=True)
 
-    medians = {
-        "start_first_paint_s": statistics.median(r["start_first_paint_s"] for r in runs),
-        "vmhwm_mb": statistics.median(r["vmhwm_mb"] for r in runs),
-        "phases": {},
-    }
-    for phase in runs[0]["phases"]:
-        medians["phases"][phase] = {k: statistics.median(r["phases"][phase][k] for r in runs)
-                                    for k in runs[0]["phases"][phase]}
-    print(f"medians of {len(runs)} run(s), {args.interval:g} s intervals after {args.settle:g} s settle")
-    print(f"  first paint after    {medians['start_first_paint_s']:.3f} s")
-    print(f"  peak RSS (VmHWM)     {medians['vmhwm_mb']:.1f} MB")
-    print(f"  {'phase':6} {'CPU %':>7} {'X CPU %':>8} {'ctxsw/s':>8} {'threads':>7}")
-    for phase, m in medians["phases"].items():
-        print(f"  {phase:6} {m['cpu_percent']:7.2f} {m['xserver_cpu_percent']:8.2f} {m['ctxsw_per_s']:8.0f}"
-              f" {m['threads']:7.0f}")
+    medians = {label: medians_of(runs[label]) for label, _ in builds}
+    report(builds, medians, idle, args)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"runs": runs, "medians": medians, "settle_s": args.settle, "interval_s": args.interval},
-                      f, indent=1)
+            json.dump({"builds": dict(builds), "runs": runs, "idle": idle, "medians": medians,
+                       "settle_s": args.settle, "interval_s": args.interval}, f, indent=1)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,26 @@ TEST(HamlibPttLine, DummyRigIsKeyedAndReleasedByCat) {
   EXPECT_FALSE(line.IsOpen());
   EXPECT_FALSE(line.Key());
   EXPECT_EQ(line.ReadBack(), std::nullopt);
+}
+
+// The program runs in the desktop's locale (Qt sets it), where the name of
+// the numeric locale is an allocated string that hamlib's own locale switch
+// frees; the adapter keeps hamlib clear of it (AddressSanitizer shows the
+// use after free otherwise) and the program's locale comes back unchanged.
+TEST(HamlibPttLine, WorksInTheDesktopsLocaleAndLeavesItAsItWas) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  test::RigctldServer rig;
+  ASSERT_TRUE(rig.Ready());
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "C.UTF-8"), nullptr);
+  for (int model : {1, 2}) {  // the dummy rig, and the network rig that the daemon serves
+    HamlibPttLine line(Cat(model, model == 2 ? rig.Address() : ""));
+    ASSERT_TRUE(line.Open()) << model;
+    EXPECT_TRUE(line.Key());
+    EXPECT_EQ(line.ReadBack(), true);
+    line.Close();
+  }
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+  std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(HamlibPttLine, RigBehindTheDaemonStartsReleasedAndIsReleasedByClose) {

@@ -4,7 +4,33 @@
 #include <hamlib/rig.h>
 #include <sys/stat.h>
 
+#include <clocale>
+#include <string>
+
 namespace qvr {
+namespace {
+
+// hamlib 4.5 keeps the pointer that setlocale(LC_NUMERIC, NULL) returns,
+// switches to "C" (which frees the string behind that pointer when the
+// program runs in the desktop's locale, as Qt sets it) and later restores
+// from the freed pointer. Around hamlib's calls the numeric locale is "C",
+// whose name is static, and the program's own is restored from a copy.
+class NumericLocaleC {
+ public:
+  NumericLocaleC() {
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    saved_ = current != nullptr ? current : "C";
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  ~NumericLocaleC() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+  NumericLocaleC(const NumericLocaleC&) = delete;
+  NumericLocaleC& operator=(const NumericLocaleC&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+}  // namespace
 
 void QuietHamlib() {
   static const bool once = [] {
@@ -49,6 +75,7 @@ bool HamlibPttLine::Open() {
   if (settings_.method == PttMethod::HamlibCat && settings_.rigModel <= 0) return false;
   const rig_model_t model =
       settings_.method == PttMethod::Cm108 ? RIG_MODEL_DUMMY : static_cast<rig_model_t>(settings_.rigModel);
+  const NumericLocaleC numericLocale;
   rig_ = rig_init(model);
   if (rig_ == nullptr) return false;
   if (!Configure() || rig_open(rig_) != RIG_OK) {
@@ -65,6 +92,7 @@ bool HamlibPttLine::Open() {
 }
 
 bool HamlibPttLine::SetPtt(bool on) {
+  const NumericLocaleC numericLocale;
   return rig_ != nullptr && rig_set_ptt(rig_, RIG_VFO_CURR, on ? RIG_PTT_ON : RIG_PTT_OFF) == RIG_OK;
 }
 
@@ -75,12 +103,14 @@ bool HamlibPttLine::Release() { return SetPtt(false); }
 void HamlibPttLine::Close() {
   if (rig_ == nullptr) return;
   SetPtt(false);
+  const NumericLocaleC numericLocale;
   rig_close(rig_);
   rig_cleanup(rig_);
   rig_ = nullptr;
 }
 
 std::optional<bool> HamlibPttLine::ReadBack() {
+  const NumericLocaleC numericLocale;
   ptt_t ptt = RIG_PTT_OFF;
   if (rig_ == nullptr || rig_get_ptt(rig_, RIG_VFO_CURR, &ptt) != RIG_OK) return std::nullopt;
   return ptt != RIG_PTT_OFF;
