@@ -7,8 +7,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cctype>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
