@@ -23,8 +23,8 @@ class PulseConnection;
 // method may be called from any thread but the loop thread.
 //
 // The server keeps two output buffers (16384 bytes) queued ahead of the
-// speaker and asks for more one buffer (8192 bytes) at a time; the stream
-// starts once one buffer has arrived. Written buffers are copied to the
+// speaker and asks for more half a buffer (4096 bytes) at a time; the stream
+// starts once both primed buffers have arrived. Written buffers are copied to the
 // server in the order written, and a buffer counts as done (BufferDone) when
 // its last sample has gone to the server. Reset() drops what the server still
 // holds and hands every written buffer back at once, in the order written;
@@ -39,7 +39,7 @@ class PulseConnection;
 class PulseSoundOutput final : public PulseDevice<SoundOutput> {
  public:
   static constexpr uint32_t kServerQueueBytes = 16384;  // two output buffers
-  static constexpr uint32_t kRequestBytes = 8192;       // one output buffer
+  static constexpr uint32_t kRequestBytes = 4096;       // half an output buffer
 
   PulseSoundOutput();
   ~PulseSoundOutput() override;
