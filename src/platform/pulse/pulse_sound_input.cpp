@@ -23,8 +23,8 @@ void PulseSoundInput::ForgetProgress() {
 }
 
 pa_stream* PulseSoundInput::ConnectStream(uint32_t sampleRate, const char* device) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
-  pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR receive", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 1};
+  pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR receive", &format, nullptr);
   if (stream == nullptr) return nullptr;
   pa_stream_set_state_callback(stream, &PulseDevice::OnStreamState, this);
   pa_stream_set_read_callback(stream, &PulseSoundInput::OnRead, this);

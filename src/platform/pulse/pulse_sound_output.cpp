@@ -20,8 +20,8 @@ PulseSoundOutput::~PulseSoundOutput() { Close(); }
 void PulseSoundOutput::ForgetProgress() { taken_ = 0; }
 
 pa_stream* PulseSoundOutput::ConnectStream(uint32_t sampleRate, const char* device) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
-  pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR transmit", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 1};
+  pa_stream* stream = pa_stream_new(connection_->Context(), "QuillonVR transmit", &format, nullptr);
   if (stream == nullptr) return nullptr;
   pa_stream_set_state_callback(stream, &PulseDevice::OnStreamState, this);
   pa_stream_set_write_callback(stream, &PulseSoundOutput::OnWrite, this);
