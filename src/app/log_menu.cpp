@@ -69,6 +69,10 @@ LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& st
   connect(archiveAction, &QAction::toggled, this, [this](bool on) { ArchiveToggled(on); });
   archiveAction->setChecked(ProgramSettings::ArchiveOn());
   ClockTick();
+  // Digits are all one width, so the first second's size fits every other;
+  // a fixed size lets each new second repaint the label without laying out
+  // the status bar again.
+  clockLabel->setFixedSize(clockLabel->sizeHint());
 }
 
 // The window's station goes before its children, this one among them, and

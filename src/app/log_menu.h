@@ -20,7 +20,7 @@ class Station;
 class StorageFreeSpace;
 struct WindowServices;
 
-// The station's log beside the design's window: the UTC clock in the status
+// The station's log beside the main window: the UTC clock in the status
 // line and the "Log" menu (save the plot, the archive, the sound devices).
 // A child of the window; it reads the station's view and never changes the
 // receive or transmit state.

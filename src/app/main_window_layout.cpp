@@ -45,7 +45,7 @@ QPlainTextEdit* MakeMemo(QWidget* parent, int left, int top, int width, int heig
 }
 
 // A text box one line high: no margin around the text, so the whole line,
-// descenders included, fits inside the design's 17 pixels.
+// descenders included, fits inside the window's 17 pixels.
 void FitOneLine(QPlainTextEdit* memo) {
   memo->document()->setDocumentMargin(1);
   memo->setContentsMargins(0, 0, 0, 0);
@@ -205,6 +205,11 @@ void MainWindow::BuildMenu() {
   trackingAction->setCheckable(true);
   trackingAction->setStatusTip("Follow the signal's Doppler sweep and set the plot's contrast from the noise");
   trackedFrequencyLabel = new QLabel(this);
+  // Room for any frequency the sound card carries, fixed so that a new
+  // figure each slot repaints the label without laying out the status bar.
+  trackedFrequencyLabel->setText("Tracking 8888.8 Hz");
+  trackedFrequencyLabel->setFixedSize(trackedFrequencyLabel->sizeHint());
+  trackedFrequencyLabel->clear();
   statusBar()->addWidget(trackedFrequencyLabel);
 }
 

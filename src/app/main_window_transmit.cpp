@@ -14,35 +14,37 @@ namespace qvr {
 
 void MainWindow::ReceiveTick() {
   // The next tick comes a full interval after a slot's work. With no slot
-  // waiting the tick sleeps until the drain stores one, instead of waking the
+  // left the tick sleeps until the drain stores one, instead of waking the
   // window ten times a second to find nothing.
-  if (!station_->AnalyseOldestSlot()) {
-    if (drainWakeup_->Usable()) {
-      receiveTimer->stop();
-      receiveSleeping_ = true;
-    }
-    return;
+  const bool analysed = station_->AnalyseOldestSlot();
+  if (analysed) {
+    waterfall->ShowChanges();
+    plot->ShowChanges();
+    ShowTrackedFrequency();
   }
-  waterfall->ShowChanges();
-  plot->ShowChanges();
-  ShowTrackedFrequency();
-  receiveTimer->start();
+  if (!station_->SlotWaiting() && drainWakeup_->Usable()) {
+    receiveTimer->stop();
+    receiveSleeping_ = true;
+  } else if (analysed) {
+    receiveTimer->start();
+  }
 }
 
 void MainWindow::DrainTick() {
   // The drain restarts its interval after each buffer it moves. With nothing
-  // queued it sleeps until the sound card hands a buffer over: the 2 ms
+  // left queued it sleeps until the sound card hands a buffer over: the 2 ms
   // polling alone would cost more than all the receive work.
-  if (station_->DrainOneCaptureBuffer()) {
-    drainTimer->start();
-    if (receiveSleeping_) {
-      // The slot is analysed one interval on, as the design's pacing has it.
-      receiveSleeping_ = false;
-      receiveTimer->start();
-    }
-  } else if (drainWakeup_->Usable()) {
+  const bool moved = station_->DrainOneCaptureBuffer();
+  if (moved && receiveSleeping_ && station_->SlotWaiting()) {
+    // The slot is analysed one interval on, as the 100 ms pacing has it.
+    receiveSleeping_ = false;
+    receiveTimer->start();
+  }
+  if (!station_->CaptureBufferQueued() && drainWakeup_->Usable()) {
     drainTimer->stop();
     drainSleeping_ = true;
+  } else if (moved) {
+    drainTimer->start();
   }
 }
 

@@ -19,7 +19,7 @@ QSettings Store() { return QSettings("QuillonVR", "QuillonVR"); }
 }  // namespace
 
 ReceiverKind ProgramSettings::Receiver() {
-  // The design's receiver at first start.
+  // The peak-scan receiver at first start.
   return Store().value(kReceiverKey, false).toBool() ? ReceiverKind::Tracking : ReceiverKind::PeakScan;
 }
 

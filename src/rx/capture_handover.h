@@ -93,7 +93,7 @@ class CaptureHandover final : public SoundBufferListener {
   void AdvanceReadCount() { ++readCount_; }
   // Ring slot index mod 8.
   std::span<const int16_t> Slot(uint32_t index) const;
-  // Entries now waiting in CaptureQueue (for the display of a test or a status).
+  // Entries now waiting in CaptureQueue.
   int QueuedCount() const;
 
  private:

@@ -152,6 +152,8 @@ bool Station::RetryOpenCapture() {
   return capture_.RetryOpenCapture(kSampleRate);
 }
 
+bool Station::CaptureBufferQueued() const { return receiveStepsRunning_ && capture_.QueuedCount() > 0; }
+
 bool Station::SlotWaiting() const { return receiveStepsRunning_ && plotPainter_ && ::qvr::SlotWaiting(capture_); }
 
 bool Station::AnalyseOldestSlot() {
@@ -164,7 +166,7 @@ bool Station::AnalyseOldestSlot() {
   if (receiver_ == ReceiverKind::PeakScan) return ::qvr::AnalyseOldestSlot(rx, ReceiveNow());
 
   // The tracking receiver prints the plot from the same slot; the waterfall
-  // is the design's, with the track marked on its newest row.
+  // is the peak-scan one, with the track marked on its newest row.
   const std::span<const int16_t> slot = capture_.Slot(capture_.CaptureReadCount());
   tracker_->FeedSlot(slot.first<kSlotSamples>(), plotSurface_, plotGain_, PlotThreshold());
   const bool analysed = ::qvr::AnalyseOldestSlot(rx, ReceiveNow(), PlotPainting::Off);

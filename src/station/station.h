@@ -133,6 +133,7 @@ class Station {
 
   // Periodic steps. Each returns whether it did work.
   bool DrainOneCaptureBuffer();
+  bool CaptureBufferQueued() const;
   bool SlotWaiting() const;
   bool AnalyseOldestSlot();
   RefillResult RefillPlayedBuffer();

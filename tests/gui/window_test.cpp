@@ -65,7 +65,7 @@ TEST_F(WindowTest, StartsInReceiveWithTheDesignedControls) {
   EXPECT_EQ(f.tuneButton->geometry(), QRect(672, 512, 89, 25));
   EXPECT_EQ(f.focusWidget(), f.sendBox);
 
-  // Menu bar in display order: the design's menus, then the program's own.
+  // Menu bar in display order: the original menus, then the newer ones.
   QStringList menu;
   for (QAction* a : f.menuBar()->actions()) menu << a->text();
   EXPECT_EQ(menu.mid(0, 4), (QStringList{"File", "SetUp", "Help", "About"}));
@@ -73,7 +73,7 @@ TEST_F(WindowTest, StartsInReceiveWithTheDesignedControls) {
   for (QAction* a : f.helpMenu->actions()) help << a->text();
   EXPECT_EQ(help, (QStringList{"Help (Dutch)", "Help (English)"}));
 
-  // Timers: intervals as designed; cwIdLockoutTimer waits for "CW I/D".
+  // Timers: their fixed intervals; cwIdLockoutTimer waits for "CW I/D".
   EXPECT_EQ(f.receiveTimer->interval(), 100);
   EXPECT_EQ(f.refillTimer->interval(), 10);
   EXPECT_EQ(f.drainTimer->interval(), 2);
@@ -147,7 +147,7 @@ TEST_F(WindowTest, ReadoutFollowsThePointerAndAClickTunes) {
   EXPECT_NEAR(f.Core().View().tuning.frequency, -53.833f, 0.0005);
 }
 
-TEST_F(WindowTest, IdleDrainSleepsAndWakesForTheNextBuffer) {
+TEST_F(WindowTest, IdleStepsSleepAndWakeForTheNextBuffer) {
   MainWindow& f = Start();
   // With nothing recorded the drain stops polling, but counts as on.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drainTimer->isActive(); }, 1000));
@@ -157,6 +157,15 @@ TEST_F(WindowTest, IdleDrainSleepsAndWakesForTheNextBuffer) {
   // A buffer handed over from the sound card's side wakes it.
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureWriteCount() == 3; }, 1000));
   EXPECT_EQ(soundIn.QueuedNumbers().size(), 8u);  // every buffer back with the device
+  // The slots are analysed a tick apart; the tick that takes the last one and
+  // the drain that empties the queue go to sleep at once, still counted as on.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureReadCount() == 3; }, 2000));
+  EXPECT_FALSE(f.receiveTimer->isActive());
+  EXPECT_FALSE(f.drainTimer->isActive());
+  EXPECT_TRUE(f.ReceiveTicksEnabled());
+  EXPECT_TRUE(f.DrainEnabled());
+  ASSERT_TRUE(soundIn.Deliver(samples));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureReadCount() == 4; }, 2000));
 }
 
 TEST_F(WindowTest, TrackBarsShowTheirPositions) {
@@ -254,7 +263,7 @@ TEST_F(WindowTest, TimersTickWhileAMessageBoxWaits) {
 TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone) {
   WriteConfig("PA3XYZ NONE NONE");
   MainWindow& first = Start();
-  EXPECT_FALSE(first.trackingAction->isChecked()) << "the design's receiver at first start";
+  EXPECT_FALSE(first.trackingAction->isChecked()) << "the peak-scan receiver at first start";
   EXPECT_EQ(first.Core().View().receiver, ReceiverKind::PeakScan);
   first.trackingAction->trigger();
   EXPECT_EQ(first.Core().View().receiver, ReceiverKind::Tracking);

@@ -93,7 +93,7 @@ TEST_F(StationTest, TransmitClosesCaptureOpensOutputAndKeysLast) {
   EXPECT_FALSE(keyedDuringBox);
   EXPECT_EQ(viewShownBeforeBox, 1);
   EXPECT_FALSE(soundIn.IsOpen());
-  EXPECT_TRUE(serial.keyed);  // the design keeps transmitting without sound
+  EXPECT_TRUE(serial.keyed);  // transmitting goes on without sound
 
   const StationView view = station.View();
   EXPECT_STREQ(view.TxButtonCaption(), "Tx OFF");
