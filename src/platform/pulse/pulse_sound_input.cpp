@@ -56,6 +56,7 @@ void PulseSoundInput::Start() {
   if (!open_) return;
   PulseLock lock(*connection_);
   recording_ = !lost_;
+  connection_->SetWakeGap(kWakeGap);
 }
 
 void PulseSoundInput::Stop() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -23,8 +24,9 @@ class PulseConnection;
 // calls the listener. Every method may be called from any thread but the
 // loop thread and returns when done.
 //
-// The server delivers recorded audio in fragments of one capture buffer
-// (8192 bytes), so the loop thread wakes about three times a second; the
+// The server is asked for fragments of one capture buffer (8192 bytes); a
+// source that posts more often than that is read at most five times a
+// second (the connection's wake gap of 200 ms, well within one buffer). The
 // fragments are copied into the queued buffers, oldest first, and each full
 // buffer is reported through BufferDone. Audio that arrives while no buffer
 // is queued, or while stopped, is dropped. The stream runs from Open() to
@@ -48,6 +50,7 @@ class PulseConnection;
 class PulseSoundInput final : public PulseDevice<SoundInput> {
  public:
   static constexpr uint32_t kFragmentBytes = 8192;  // one capture buffer
+  static constexpr std::chrono::milliseconds kWakeGap{200};
 
   PulseSoundInput();
   ~PulseSoundInput() override;
