@@ -45,6 +45,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   station_->SetViewListener([this] { MirrorStation(); });
   drainWakeup_ = new EventFdWakeup(this);
   station_->CaptureForWakeup().SetWakeup(drainWakeup_);
+  refillWakeup_ = new EventFdWakeup(this);
+  station_->PlaybackForWakeup().SetWakeup(refillWakeup_);
   const ReceiverKind receiver = ProgramSettings::Receiver();
   station_->SetReceiver(receiver);
   trackingAction->setChecked(receiver == ReceiverKind::Tracking);
@@ -87,6 +89,11 @@ void MainWindow::WireEvents() {
     if (!drainSleeping_) return;
     drainSleeping_ = false;
     drainTimer->start();
+  });
+  connect(refillWakeup_, &EventFdWakeup::Woken, this, [this] {
+    if (!refillAwaitingBuffer_) return;
+    refillAwaitingBuffer_ = false;
+    refillTimer->start();
   });
 }
 
@@ -160,6 +167,7 @@ void MainWindow::MirrorStation() {
       // The refill poll may sleep in receive; transmitting wakes it.
       refillTimer->start();
       refillPollSleeping_ = false;
+      refillAwaitingBuffer_ = false;
     }
     FocusSendBox();
   }
@@ -181,6 +189,7 @@ void MainWindow::MirrorStation() {
     refillShown_ = view.refillRunning;
     SetRunning(refillTimer, view.refillRunning);
     refillPollSleeping_ = false;
+    refillAwaitingBuffer_ = false;
   }
 }
 

@@ -189,9 +189,11 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<SendBoxFeed> textBoxes_;
   std::unique_ptr<Station> station_;
   EventFdWakeup* drainWakeup_ = nullptr;
+  EventFdWakeup* refillWakeup_ = nullptr;
   bool drainSleeping_ = false;
   bool receiveSleeping_ = false;
-  bool refillPollSleeping_ = false;
+  bool refillPollSleeping_ = false;   // until transmitting starts
+  bool refillAwaitingBuffer_ = false;  // until the device has played a buffer
   bool receiveStepsShown_ = true;
   bool refillShown_ = true;
   bool transmittingShown_ = false;

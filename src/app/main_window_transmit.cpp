@@ -59,7 +59,14 @@ void MainWindow::RefillTick() {
       refillTimer->start();  // a full interval to the next poll
       break;
     case RefillResult::OutputLost: MirrorStation(); break;
-    case RefillResult::Waiting: break;
+    case RefillResult::Waiting:
+      // The device is still playing both buffers: sleep until it hands one
+      // back instead of polling a hundred times a second.
+      if (refillWakeup_->Usable()) {
+        refillTimer->stop();
+        refillAwaitingBuffer_ = true;
+      }
+      break;
   }
 }
 
@@ -72,7 +79,9 @@ bool MainWindow::ReceiveTicksEnabled() const { return receiveTimer->isActive() |
 
 bool MainWindow::DrainEnabled() const { return drainTimer->isActive() || drainSleeping_; }
 
-bool MainWindow::RefillPollEnabled() const { return refillTimer->isActive() || refillPollSleeping_; }
+bool MainWindow::RefillPollEnabled() const {
+  return refillTimer->isActive() || refillPollSleeping_ || refillAwaitingBuffer_;
+}
 
 void MainWindow::CwIdLockoutEnded() {
   station_->EndCwIdLockout();

@@ -3,14 +3,15 @@
 
 namespace qvr {
 
-// Tells the window's thread that the capture hand-over has something for its
-// drain (a filled buffer, a buffer to give back, a lost device), so the drain
-// can sleep while the sound card is busy filling buffers instead of waking
-// every 2 ms to find nothing. Called on the sound system's thread: Wake()
+// Tells the window's thread that a sound hand-over has something for its
+// periodic step: the capture drain (a filled buffer, a buffer to give back, a
+// lost device) or the playback refill (a played buffer, a lost device). So the
+// step can sleep while the sound card is busy instead of waking every few
+// milliseconds to find nothing. Called on the sound system's thread: Wake()
 // must not block, allocate or call back into the hand-over.
-class CaptureWakeup {
+class SoundWakeup {
  public:
-  virtual ~CaptureWakeup() = default;
+  virtual ~SoundWakeup() = default;
   virtual void Wake() noexcept = 0;
 };
 

@@ -69,7 +69,7 @@ class CaptureHandover final : public SoundBufferListener {
 
   // Who to tell, from the sound system's thread, that DrainOneCaptureBuffer has work.
   // Set before capture first opens; optional.
-  void SetWakeup(CaptureWakeup* wakeup) { wakeup_ = wakeup; }
+  void SetWakeup(SoundWakeup* wakeup) { wakeup_ = wakeup; }
 
   // True once after a device loss; the loss has then closed capture, so the
   // next OpenCapture tries again.
@@ -97,7 +97,7 @@ class CaptureHandover final : public SoundBufferListener {
   int QueuedCount() const;
 
  private:
-  CaptureWakeup* wakeup_ = nullptr;
+  SoundWakeup* wakeup_ = nullptr;
 
   enum class Owner : uint8_t { Program, Device, Queued };
 

@@ -150,6 +150,7 @@ class Station {
   // Read-only looks inside, for the window's sleeping timers and for tests.
   const CaptureHandover& Capture() const { return capture_; }
   CaptureHandover& CaptureForWakeup() { return capture_; }
+  Playback& PlaybackForWakeup() { return playback_; }
   const Playback& PlaybackState() const { return playback_; }
   const TxRing& Ring() const { return ring_; }
   const CwId& Identification() const { return cwId_; }

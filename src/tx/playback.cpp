@@ -51,11 +51,13 @@ void Playback::BufferDone(int bufferNumber) {
   if (!transmitting_.load()) return;
   if (bufferNumber < 0 || bufferNumber >= kBufferCount) return;
   outBufferDone_[bufferNumber].store(true);
+  if (wakeup_ != nullptr) wakeup_->Wake();
 }
 
 void Playback::DeviceLost() {
   deviceLost_.store(true);
   deviceLostReport_.store(true);
+  if (wakeup_ != nullptr) wakeup_->Wake();
 }
 
 void Playback::StartTune() {

@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "platform/message_box.h"
 #include "platform/sound_device.h"
+#include "platform/wakeup.h"
 #include "tx/hell_modulator.h"
 #include "tx/send_boxes.h"
 #include "tx/tx_ring.h"
@@ -44,6 +45,9 @@ class Playback final : public SoundBufferListener {
   // the text feed; returns whether it did. Polled every 10 ms while
   // transmitting.
   bool RefillPlayedBuffer(const ModulatorSettings& settings, SendBoxes& boxes);
+  // Who to tell, from the sound system's thread, that a buffer was played or
+  // the device was lost, so the poll may sleep in between.
+  void SetWakeup(SoundWakeup* wakeup) { wakeup_ = wakeup; }
 
   // Mode flags.
   void SetTransmitting(bool on) { transmitting_.store(on); }
@@ -83,6 +87,7 @@ class Playback final : public SoundBufferListener {
   SoundOutput& output_;
   MessageBox& messageBox_;
   TxRing& ring_;
+  SoundWakeup* wakeup_ = nullptr;
 
   // Owned for the object's whole life, so the memory stays valid whatever the
   // device still holds.

@@ -68,6 +68,20 @@ TEST_F(TransmitTest, SwitchesEveryControlBothWays) {
   EXPECT_EQ(f.focusWidget(), f.sendBox);
 }
 
+TEST_F(TransmitTest, RefillPollSleepsWhileTheDevicePlaysAndWakesForAPlayedBuffer) {
+  MainWindow& f = Start();
+  f.sendBox->setPlainText("CQ");
+  f.TxClicked();
+  // Both primed buffers are with the device: the poll finds nothing and
+  // sleeps, still counted as on.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.refillTimer->isActive(); }, 1000));
+  EXPECT_TRUE(f.RefillPollEnabled());
+  const size_t written = soundOut.writes.size();
+  ASSERT_TRUE(soundOut.Finish());  // handed back from the sound card's side
+  EXPECT_TRUE(QTest::qWaitFor([&] { return soundOut.writes.size() == written + 1; }, 1000));
+  EXPECT_EQ(f.sentBox->toPlainText(), "C");
+}
+
 TEST_F(TransmitTest, TypedTextIsSentAndTheClipboardIsLeftAlone) {
   MainWindow& f = Start();
   QApplication::clipboard()->setText("copied callsign");

@@ -12,7 +12,7 @@ namespace qvr {
 // Wakes the window's thread from the sound system's thread through an
 // eventfd: one write() per notice, no lock and no allocation. The notices are
 // counted by the kernel, so none is lost between a check and a wait.
-class EventFdWakeup final : public QObject, public CaptureWakeup {
+class EventFdWakeup final : public QObject, public SoundWakeup {
   Q_OBJECT
  public:
   explicit EventFdWakeup(QObject* parent);
