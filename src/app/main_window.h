@@ -192,7 +192,7 @@ class MainWindow final : public QMainWindow {
   EventFdWakeup* refillWakeup_ = nullptr;
   bool drainSleeping_ = false;
   bool receiveSleeping_ = false;
-  bool refillPollSleeping_ = false;   // until transmitting starts
+  bool refillPollSleeping_ = false;    // until transmitting starts
   bool refillAwaitingBuffer_ = false;  // until the device has played a buffer
   bool receiveStepsShown_ = true;
   bool refillShown_ = true;
