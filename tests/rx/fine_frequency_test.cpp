@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -63,7 +64,8 @@ Refined Refine(const std::vector<int16_t>& samples, double hz, double drift, dou
     const double now = hz + drift * static_cast<double>((f + 1) * kFrame - 1) / kFs;
     const double coarse = now + coarseError;
     const double refined = fine.Refine(coarse, drift, frameSeconds);
-    detector.Dot(refined, drift, static_cast<float>(pixelNoise / 1.4426950408889634));
+    // Dot takes the noise's median energy: the mean times ln 2.
+    detector.Dot(refined, drift, static_cast<float>(pixelNoise * std::numbers::ln2));
     fine.Add(detector.NewestPixelPair() / pixelNoise);
     run.refined.push_back(refined);
     run.truth.push_back(now);
@@ -78,7 +80,8 @@ TEST(FineFrequencyTest, PullsAnOffTrackOntoTheKeyedTone) {
     double drift;
     double coarseError;  // Hz, within the 0.75 bins the refinement may move
   };
-  for (const Case c : {Case{1000.0, 0.0, 1.2}, Case{1000.0, 0.0, -0.9}, Case{807.3, 3.0, 1.0}, Case{1203.1, -5.0, -1.4}}) {
+  for (const Case c :
+       {Case{1000.0, 0.0, 1.2}, Case{1000.0, 0.0, -0.9}, Case{807.3, 3.0, 1.0}, Case{1203.1, -5.0, -1.4}}) {
     SCOPED_TRACE(testing::Message() << c.hz << " Hz, " << c.drift << " Hz/s, " << c.coarseError << " Hz off");
     const Refined run = Refine(KeyedTone(c.hz, c.drift, 1200.0, 600, 7), c.hz, c.drift, c.coarseError);
     // After two memories, within a tenth of a hertz: the two-pixel window
