@@ -166,7 +166,7 @@ int Run(int argc, char** argv) {
       const auto analytic = AnalyticSignal(clean);
       for (size_t k = 0; k < kSnrs.size(); ++k) {
         // The same scale rule as the simulate command.
-        const double scale = sigma / NoiseSigmaFor(1.0, kSnrs[k]) / peak;
+        const double scale = SignalScaleFor(settings, kSnrs[k], sigma, peak);
         const std::vector<double> signal = ChannelSignal(analytic, settings, scale);
         for (int seed = 1; seed <= seeds; ++seed) {
           const uint64_t noiseSeed = 1000003ull * (k + 1) + 7919ull * static_cast<uint64_t>(seed) + job.channel;

@@ -31,8 +31,11 @@ void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, dou
   // A leaky sum of noise alone (normalised energies of variance about 2)
   // has a standard deviation of sqrt(2 / (1 - decay^2)).
   const double d = decay_;
-  // A far cell must beat the track by three of them.
-  jumpMargin_ = static_cast<float>(3.0 * std::sqrt(2.0 / (1.0 - d * d)));
+  const double noiseSigma = std::sqrt(2.0 / (1.0 - d * d));
+  // A neighbour must beat the track's own cell by one of them, a far cell by
+  // three more.
+  slideMargin_ = static_cast<float>(noiseSigma);
+  jumpMargin_ = static_cast<float>(3.0 * noiseSigma);
 }
 
 void FrequencyTracker::AddFrame(std::span<const float> normalisedEnergy) {
@@ -71,10 +74,13 @@ void FrequencyTracker::AddFrame(std::span<const float> normalisedEnergy) {
   // The track slides to the strongest cell next to it, and jumps elsewhere
   // only when a cell beats it by a margin: at a low SNR the strongest of
   // thousands of cells of noise often beats the signal for a moment, and in a
-  // word space the track should wait where the signal was going.
+  // word space the track should wait where the signal was going. Even a
+  // neighbour must beat it by a little: near the noise a weak steady signal's
+  // cell stands barely above its neighbours, and the track would otherwise
+  // wander off it in drift and frequency during every pause.
   size_t heldBin = std::min(bin_, n - 1);
   size_t heldHypothesis = hypothesis_;
-  float held = sums_[heldHypothesis * bins_ + heldBin];
+  float held = sums_[heldHypothesis * bins_ + heldBin] + slideMargin_;
   const size_t h0 = hypothesis_ > 0 ? hypothesis_ - 1 : 0;
   const size_t h1 = std::min(hypothesis_ + 1, rates_.size() - 1);
   const size_t k0 = bin_ > 0 ? bin_ - 1 : 0;

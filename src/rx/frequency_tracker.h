@@ -37,7 +37,8 @@ class FrequencyTracker {
   std::vector<float> drifts_;   // the same in Hz per second
   std::vector<float> offsets_;  // shift not yet applied, bins, within +-0.5
   std::vector<float> sums_;     // hypothesis after hypothesis, bins_ each
-  float jumpMargin_ = 0.0f;     // how much a far cell must beat the track by
+  float slideMargin_ = 0.0f;    // how much a neighbour must beat the track by
+  float jumpMargin_ = 0.0f;     // how much more a far cell must beat it by
   size_t bin_ = 0;
   size_t hypothesis_ = 0;
   float binOffset_ = 0.0f;

@@ -106,4 +106,12 @@ float PixelDetector::Dot(double hz, double hzPerSecond, float noiseMedian) {
   return static_cast<float>(std::sqrt(e / noiseMedian));
 }
 
+std::complex<double> PixelDetector::NewestPixelPair() const {
+  const std::span<const std::complex<double>> b(blocks_);
+  std::complex<double> before = 0.0, newest = 0.0;
+  for (const auto& x : b.subspan(kBlocks - 2 * kBlocksPerPixel, kBlocksPerPixel)) before += x;
+  for (const auto& x : b.subspan(kBlocks - kBlocksPerPixel, kBlocksPerPixel)) newest += x;
+  return std::conj(before) * newest;
+}
+
 }  // namespace qvr

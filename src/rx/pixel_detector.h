@@ -47,6 +47,11 @@ class PixelDetector {
   // the first frame after the reset.
   int GridPhase() const { return phase_; }
 
+  // After Dot: the correlation of the newest pixel with the tone times the
+  // conjugate of the pixel's before it, both at Dot's frequency. Within a
+  // stroke its angle is 2 pi x (frequency error) x (pixel time).
+  std::complex<double> NewestPixelPair() const;
+
  private:
   void SumBlocks(double hz, double hzPerSecond);
 

@@ -22,6 +22,9 @@ constexpr float kEnergyCap = 24.0f;
 // The track's memory: about four Hell columns. Longer gathers more of a weak
 // steady signal but turns too late where a sweep reverses.
 constexpr double kMemoryFrames = 120.0;
+// How far the fine frequency may stray from the coarse track, in bins: the
+// phase turn between two pixels is unambiguous within one bin.
+constexpr double kMostFineCorrectionBins = 0.75;
 // Noise alone seen through the dot (the stronger of two two-pixel windows)
 // has about this amplitude, in square roots of noise medians; it paints
 // white.
@@ -51,6 +54,7 @@ void TrackingReceiver::Reset(Speed speed, float tuneFrequency) {
   detector_.Reset(fftSize / 2);
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
   tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kMaxDriftHzPerSecond, kMemoryFrames);
+  fine_.Reset(2.0 * frameSeconds, kMemoryFrames, kMostFineCorrectionBins * spectrum_.BinHz());
   normalised_.assign(spectrum_.Energies().size(), 0.0f);
   recent_.fill(0.0f);
   recentNext_ = 0;
@@ -89,9 +93,15 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
 
   // The dot: the pixel's energy at the tracked frequency, between bins, on
   // the sender's pixel grid, as an amplitude over the noise.
-  const double hz = (spectrum_.FirstBin() + static_cast<double>(tracker_.Bin()) + tracker_.BinOffset()) *
-                    static_cast<double>(spectrum_.BinHz());
-  const float amplitude = detector_.Dot(hz, tracker_.DriftHzPerSecond(), median);
+  // The track's place between bins is refined by the phase turn from pixel
+  // to pixel: at 3 characters per minute half a hertz off already costs half
+  // a decibel of the two-pixel window.
+  const double coarse = (spectrum_.FirstBin() + static_cast<double>(tracker_.Bin()) + tracker_.BinOffset()) *
+                        static_cast<double>(spectrum_.BinHz());
+  const double drift = tracker_.DriftHzPerSecond();
+  const double hz = fine_.Refine(coarse, drift, static_cast<double>(rawPerFrame_) / kSampleRate);
+  const float amplitude = detector_.Dot(hz, drift, median);
+  fine_.Add(detector_.NewestPixelPair() / (static_cast<double>(kNoiseMean) * median));
 
   // The signal level: the third strongest dot of the last column, so that a
   // lone noise spike does not set it and a burst is forgotten one column on.

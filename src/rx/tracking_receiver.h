@@ -10,6 +10,7 @@
 #include "common/display_tables.h"
 #include "common/speed.h"
 #include "platform/surface.h"
+#include "rx/fine_frequency.h"
 #include "rx/frequency_tracker.h"
 #include "rx/hell_plot_painter.h"
 #include "rx/pixel_detector.h"
@@ -70,6 +71,7 @@ class TrackingReceiver {
   PixelSpectrum spectrum_;
   PixelDetector detector_;
   FrequencyTracker tracker_;
+  FineFrequency fine_;
   Speed speed_ = Speed::Cpm3;
   float tune_ = 1000.0f;
   size_t rawPerFrame_ = 1024;

@@ -66,6 +66,30 @@ double ChannelEnvelope(const ChannelSettings& settings, double t, double seconds
   return gain;
 }
 
+double EnvelopeMeanPower(const ChannelSettings& settings) {
+  // Each factor is m + r cos(...), whose square averages m^2 + r^2/2 over a
+  // period; the two periods differ, so the mean of the product's square is
+  // the product of the means.
+  const auto meanSquare = [](double m, double r) { return m * m + 0.5 * r * r; };
+  double power = 1.0;
+  if (settings.fadePeriodSeconds > 0.0) {
+    const double floor = DbToAmplitude(settings.fadeFloorDb);
+    power *= meanSquare(0.5 * (1.0 + floor), 0.5 * (1.0 - floor));
+  }
+  if (settings.flutterHz > 0.0) {
+    power *= meanSquare(1.0 - 0.5 * settings.flutterDepth, 0.5 * settings.flutterDepth);
+  }
+  return power;
+}
+
+double SignalScaleFor(const ChannelSettings& settings, double snrDb, double sigma, int peak) {
+  if (peak <= 0) return 0.0;
+  // The tone amplitude that gives the wanted SNR against that noise, raised
+  // so that the fading signal's mean power carries it.
+  const double wanted = sigma / NoiseSigmaFor(1.0, snrDb) / std::sqrt(EnvelopeMeanPower(settings));
+  return wanted / peak;
+}
+
 double GaussianNoise::Next() {
   if (haveSpare_) {
     haveSpare_ = false;
@@ -120,9 +144,7 @@ std::vector<int16_t> SimulateChannel(std::span<const int16_t> samples, const Cha
   double sigma = 0.0;
   if (settings.snrDb) {
     sigma = 32768.0 * DbToAmplitude(settings.noiseDbfs);
-    // The tone amplitude that gives the wanted SNR against that noise.
-    const double wanted = sigma / NoiseSigmaFor(1.0, *settings.snrDb);
-    scale = peak > 0 ? wanted / peak : 0.0;
+    scale = SignalScaleFor(settings, *settings.snrDb, sigma, peak);
   }
   const auto analytic = AnalyticSignal(samples);
   return AddNoiseAndQuantise(ChannelSignal(analytic, settings, scale), sigma, settings.seed);

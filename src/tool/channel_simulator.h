@@ -60,6 +60,19 @@ double PathShiftHz(const ChannelPath& path, double sweepLimitHz, double t, doubl
 // Fade and flutter together, as an amplitude factor at time t.
 double ChannelEnvelope(const ChannelSettings& settings, double t, double seconds);
 
+// The mean of the envelope's square over whole periods of the fade and of
+// the flutter (1 without either): the signal's mean power relative to its
+// peak. The SNR of a fading channel is stated for this mean power, as fading
+// channel simulators state it, so it does not depend on the recording's
+// length or on where the text falls on the fade.
+double EnvelopeMeanPower(const ChannelSettings& settings);
+
+// The factor that scales an input whose keyed tone peaks at `peak` so that
+// path 1 meets snrDb against noise of standard deviation `sigma`: the keyed
+// tone's power A^2/2, averaged over the fade and flutter, over the noise
+// power in 2500 Hz.
+double SignalScaleFor(const ChannelSettings& settings, double snrDb, double sigma, int peak);
+
 // Standard normal numbers from a fixed generator: std::mt19937_64 and the
 // Box-Muller transform, so a seed gives the same noise with any library.
 class GaussianNoise {
@@ -77,7 +90,8 @@ class GaussianNoise {
 // noise the input keeps its level; with noise the noise has the RMS of
 // noiseDbfs and the signal is scaled so that its tone amplitude (the input's
 // largest absolute sample, taken as the keyed tone's peak) meets snrDb for
-// path 1 at full fade and flutter. Rounded to 16 bits and clipped.
+// path 1, with the power averaged over the fade and flutter (see
+// SignalScaleFor). Rounded to 16 bits and clipped.
 std::vector<int16_t> SimulateChannel(std::span<const int16_t> samples, const ChannelSettings& settings);
 
 // The signal part alone, before noise and rounding, for a given scale of the

@@ -135,6 +135,38 @@ TEST(ChannelSimulatorTest, NoiseMeetsTheStatedSnrInTwentyFiveHundredHertz) {
   EXPECT_NEAR(10.0 * std::log10(tonePower / noiseIn2500), -6.0, 0.2);
 }
 
+TEST(ChannelSimulatorTest, FadingSignalMeetsTheSnrByItsMeanPower) {
+  ChannelSettings s;
+  s.fadePeriodSeconds = 10.0;
+  s.fadeFloorDb = -10.0;
+  s.flutterHz = 2.0;
+  s.flutterDepth = 0.3;
+  // The envelope's mean square, summed over a fine grid of one whole fade
+  // period (twenty flutter periods).
+  double squares = 0.0;
+  const int steps = 200000;
+  for (int i = 0; i < steps; ++i) squares += std::pow(ChannelEnvelope(s, 10.0 * i / steps, 20.0), 2);
+  EXPECT_NEAR(EnvelopeMeanPower(s), squares / steps, 1e-6);
+  EXPECT_EQ(EnvelopeMeanPower(ChannelSettings{}), 1.0);
+
+  // Two whole fades of a tone: the same noise on silence, taken away, leaves
+  // the faded tone, whose mean power over the noise in 2500 Hz is the SNR.
+  const size_t n = static_cast<size_t>(20.0 * kFs);
+  s.snrDb = -6.0;
+  s.noiseDbfs = -20.0;
+  s.seed = 7;
+  const auto out = SimulateChannel(Tone(1000.0, n, 30000.0), s);
+  const auto noise = SimulateChannel(std::vector<int16_t>(n, 0), s);
+  double signalPower = 0.0, noisePower = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = static_cast<double>(out[i]) - noise[i];
+    signalPower += v * v;
+    noisePower += static_cast<double>(noise[i]) * noise[i];
+  }
+  const double noiseIn2500 = noisePower / static_cast<double>(n) * 2500.0 / (kFs / 2.0);
+  EXPECT_NEAR(10.0 * std::log10(signalPower / static_cast<double>(n) / noiseIn2500), -6.0, 0.05);
+}
+
 TEST(ChannelSimulatorTest, GaussianNoiseIsStandardNormalAndRepeatsForASeed) {
   GaussianNoise a(42);
   GaussianNoise b(42);
