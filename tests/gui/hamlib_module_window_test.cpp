@@ -25,7 +25,7 @@ namespace {
 // Whether a library whose path contains `name` is mapped into this process.
 bool Mapped(const char* name) {
   QFile maps("/proc/self/maps");
-  if (!maps.open(QIODevice::ReadOnly)) return true;  // cannot tell: fail the caller's check
+  EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
   return maps.readAll().contains(name);
 }
 
@@ -61,7 +61,7 @@ class HamlibModuleWindowTest : public WindowTest {
 };
 
 TEST_F(HamlibModuleWindowTest, SerialKeyingLeavesHamlibUnloadedAndTheDummyRigLoadsAndKeysIt) {
-  // Run alone (as ctest does) so no earlier test of this process loaded it.
+  // No other test of this program loads the module, whatever the order.
   ASSERT_FALSE(Mapped("libhamlib")) << "loaded before the window started";
   HamlibModule module({QVR_HAMLIB_MODULE});
   MainWindow& window = StartWith(module);

@@ -19,7 +19,7 @@ namespace qvr {
 inline constexpr int kHamlibModuleVersion = 1;
 
 struct HamlibModuleTable {
-  int version;
+  int version;  // first in every version, so any module's can be read
   std::unique_ptr<PttLine> (*makeLine)(const PttSettings& settings);
   std::vector<RigModelEntry> (*rigModels)();
 };
