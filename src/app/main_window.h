@@ -3,7 +3,9 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -25,6 +27,7 @@ class MessageBox;
 class PttLineMaker;
 struct PttSettings;
 class RadioGroup;
+struct RigModelEntry;
 class SendBoxFeed;
 class SerialLine;
 class SoundInput;
@@ -116,8 +119,9 @@ class MainWindow final : public QMainWindow {
 
   // Offers the keying methods of `lines` (the "Station" menu), applies the
   // stored choice, and lets an ending signal close the window when the
-  // signal handler cannot release the transmitter itself.
-  void OfferPttMethods(PttLineMaker& lines);
+  // signal handler cannot release the transmitter itself. The dialog lists
+  // the rig models of `rigModels`, asked each time it opens (none without).
+  void OfferPttMethods(PttLineMaker& lines, std::function<std::vector<RigModelEntry>()> rigModels = {});
   void PttMethodClicked();
   // "Test PTT": applies the shown choice and keys it for one second.
   bool TestPtt(const PttSettings& settings);
@@ -198,6 +202,7 @@ class MainWindow final : public QMainWindow {
   bool refillShown_ = true;
   bool transmittingShown_ = false;
   EndingSignalWatch* endingSignals_ = nullptr;
+  std::function<std::vector<RigModelEntry>()> rigModels_;
   bool ending_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <utility>
+
 #include "app/ending_signal_watch.h"
 #include "app/main_window.h"
 #include "app/ptt_dialog.h"
@@ -14,8 +16,9 @@
 
 namespace qvr {
 
-void MainWindow::OfferPttMethods(PttLineMaker& lines) {
+void MainWindow::OfferPttMethods(PttLineMaker& lines, std::function<std::vector<RigModelEntry>()> rigModels) {
   station_->SetPttLineMaker(lines);
+  rigModels_ = std::move(rigModels);
   endingSignals_ = new EndingSignalWatch(this);
   connect(endingSignals_, &EndingSignalWatch::EndRequested, this, [this] { EndRequestedBySignal(); });
   ApplyPttMethod(LoadPttSettings());
@@ -48,7 +51,8 @@ bool MainWindow::TestPtt(const PttSettings& settings) {
 void MainWindow::PttMethodClicked() {
   const PttSettings before = station_->PttMethodChosen();
   PttDialog dialog(
-      before, HamlibRigModels(), [this](const PttSettings& s) { return TestPtt(s); }, this);
+      before, rigModels_ ? rigModels_() : std::vector<RigModelEntry>{},
+      [this](const PttSettings& s) { return TestPtt(s); }, this);
   const bool accepted = dialog.exec() == QDialog::Accepted;
   if (ending_) return;
   if (accepted) {

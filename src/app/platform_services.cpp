@@ -3,6 +3,6 @@
 
 namespace qvr {
 
-PlatformServices::PlatformServices() : help_(QVR_DATA_DIR) {}
+PlatformServices::PlatformServices() : help_(QVR_DATA_DIR), hamlib_(HamlibModule::PlacesBesideProgram()) {}
 
 }  // namespace qvr

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "platform/hamlib/hamlib_ptt_line.h"
+#include "platform/hamlib/hamlib_module.h"
 #include "platform/posix/posix_serial_line.h"
 #include "platform/pulse/pulse_device_catalog.h"
 #include "platform/pulse/pulse_sound_input.h"
@@ -19,7 +19,8 @@ class PlatformServices {
   PlatformServices();
   WindowServices Services() { return {messages_, help_, soundIn_, soundOut_, serial_, soundDevices_, clock_}; }
   // The keying paths of the methods beside the serial lines.
-  PttLineMaker& PttLines() { return pttLines_; }
+  PttLineMaker& PttLines() { return hamlib_; }
+  std::vector<RigModelEntry> RigModels() { return hamlib_.RigModels(); }
 
  private:
   QtMessageBox messages_;
@@ -27,7 +28,7 @@ class PlatformServices {
   PulseSoundInput soundIn_;
   PulseSoundOutput soundOut_;
   PosixSerialLine serial_;
-  HamlibPttLines pttLines_;
+  HamlibModule hamlib_;
   PulseDeviceCatalog soundDevices_;
   SystemUtcClock clock_;
 };

@@ -9,9 +9,15 @@ add_library(quillon_window STATIC
   log_menu.cpp plot_saver.cpp sound_devices_dialog.cpp archive_picture.cpp)
 set_target_properties(quillon_window PROPERTIES AUTOMOC ON)
 target_compile_definitions(quillon_window PRIVATE QVR_VERSION="${PROJECT_VERSION}")
-target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform quillon_hamlib quillon_posix Qt6::Widgets)
+target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform quillon_hamlib_loader quillon_posix Qt6::Widgets)
 
 add_executable(quillonvr main.cpp platform_services.cpp)
 target_link_libraries(quillonvr PRIVATE quillon_window quillon_pulse_platform quillon_posix)
 target_compile_definitions(quillonvr PRIVATE QVR_DATA_DIR="${QVR_DATA_DIR}")
 install(TARGETS quillonvr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The hamlib module sits beside the program in the build tree and in the
+# install's module folder: the two places the program looks.
+add_dependencies(quillonvr quillonvr_hamlib_module)
+set_target_properties(quillonvr_hamlib_module PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:quillonvr>)
+install(TARGETS quillonvr_hamlib_module LIBRARY DESTINATION ${QVR_HAMLIB_MODULE_INSTALL_DIR})

@@ -44,7 +44,8 @@ class PttLine {
   virtual bool IsOpen() const = 0;
 };
 
-// Makes the keying path for a method other than the serial lines.
+// Makes the keying path for a method other than the serial lines; nullptr
+// when that method has no path here, which is reported as one that cannot open.
 class PttLineMaker {
  public:
   virtual ~PttLineMaker() = default;

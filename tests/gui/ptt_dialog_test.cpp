@@ -30,7 +30,9 @@ class PttDialogTest : public WindowTest {
   }
   MainWindow& StartWithRigs() {
     MainWindow& window = Start();
-    window.OfferPttMethods(rigs);
+    window.OfferPttMethods(rigs, [] {
+      return std::vector<RigModelEntry>{{1, "Hamlib", "Dummy"}, {2, "Hamlib", "NET rigctl"}};
+    });
     return window;
   }
   // Opens the dialog and runs `drive` on it while it waits for the operator.

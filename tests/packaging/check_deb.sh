@@ -53,8 +53,9 @@ field Maintainer | grep -Eq '^[^<]+ <[^>]+@[^>]+>$' || fail "Maintainer '$(field
 [ -n "$(field Description | sed -n 2p)" ] || fail "Description has no long text"
 
 depends=$(field Depends)
-# libqt6widgets6 and libpulse0 come only from dpkg-shlibdeps: proof that it ran.
-for wanted in 'libqt6widgets6 ' 'libqt6gui6' 'libpulse0 ' 'libc6 ' \
+# libqt6widgets6 and libpulse0 come only from dpkg-shlibdeps: proof that it ran;
+# libhamlib4 only from its scan of the hamlib module, which the program loads.
+for wanted in 'libqt6widgets6 ' 'libqt6gui6' 'libpulse0 ' 'libhamlib4' 'libc6 ' \
               'fonts-liberation2 | fonts-dejavu-core'; do
   case ", $depends" in
     *", $wanted"*) ;;

@@ -112,6 +112,24 @@ check_layout() {
     fail "copyright file $copyright not installed"
   fi
 
+  # The hamlib module: where the program looks for it (its folder's
+  # ../lib/quillonvr), linking libhamlib, which the program itself does not.
+  local module="$usr/lib/quillonvr/quillonvr-hamlib.so"
+  if [ -f "$module" ]; then
+    if command -v readelf >/dev/null 2>&1; then
+      local module_needs module_symbols program_needs
+      module_needs=$(readelf -d "$module")
+      module_symbols=$(readelf --dyn-syms -W "$module")
+      program_needs=$(readelf -d "$program")
+      grep -q 'NEEDED.*\[libhamlib\.so' <<<"$module_needs" || fail "$module does not link libhamlib"
+      grep -q ' quillonvr_hamlib_module$' <<<"$module_symbols" ||
+        fail "$module does not export quillonvr_hamlib_module"
+      if grep -q 'NEEDED.*\[libhamlib' <<<"$program_needs"; then fail "$program links libhamlib itself"; fi
+    fi
+  else
+    fail "hamlib module $module not installed"
+  fi
+
   if [ "$expect_tool" = 1 ]; then
     is_elf_executable "$usr/bin/quillonvr-tool" || fail "quillonvr-tool not installed in $prefix/bin"
     ls "$usr/share/man/man1/quillonvr-tool.1"* >/dev/null 2>&1 ||
