@@ -111,14 +111,16 @@ run_asan() {
 
 build_tsan() {
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_WERROR=ON \
-    -DQVR_SANITIZE=thread -DQVR_BUILD_GUI=OFF -DQVR_BUILD_BENCH=OFF >/dev/null &&
-    cmake --build "$root/build-tsan" -j"$jobs" --target core_tests
+    -DQVR_SANITIZE=thread -DQVR_BUILD_BENCH=OFF >/dev/null &&
+    cmake --build "$root/build-tsan" -j"$jobs" --target core_tests sound_tests
 }
 run_tsan() {
   # Every test of the capture hand-over and of playback, whose flags the
-  # sound thread sets while the window thread refills.
+  # sound thread sets while the window thread refills, and the sound adapters.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "$root/build-tsan/tests/core_tests" --gtest_filter='Capture*:Playback*'
+    "$root/build-tsan/tests/core_tests" --gtest_filter='Capture*:Playback*' &&
+    # The PulseAudio adapters' own loop threads against a private server.
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/tests/platform/sound_tests"
 }
 
 build_fuzz() {
