@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/image_view.h"
 #include "app/log_menu.h"
@@ -85,16 +86,16 @@ void MainWindow::WireEvents() {
   connect(cwIdLockoutTimer, &QTimer::timeout, this, [this] { CwIdLockoutEnded(); });
   connect(captureReopenTimer, &QTimer::timeout, this, [this] { CaptureReopenDue(); });
   connect(trackingAction, &QAction::toggled, this, [this](bool on) { TrackingToggled(on); });
-  connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
-    if (!drainSleeping_) return;
-    drainSleeping_ = false;
-    drainTimer->start();
-  });
-  connect(refillWakeup_, &EventFdWakeup::Woken, this, [this] {
-    if (!refillAwaitingBuffer_) return;
-    refillAwaitingBuffer_ = false;
-    refillTimer->start();
-  });
+  // A sound wake-up restarts its step's timer only if that step sleeps
+  // waiting for it.
+  const auto wakeWhenSleeping = [this](EventFdWakeup* wakeup, bool& sleeping, QTimer* timer) {
+    connect(wakeup, &EventFdWakeup::Woken, this, [&sleeping, timer] {
+      if (!std::exchange(sleeping, false)) return;
+      timer->start();
+    });
+  };
+  wakeWhenSleeping(drainWakeup_, drainSleeping_, drainTimer);
+  wakeWhenSleeping(refillWakeup_, refillAwaitingBuffer_, refillTimer);
 }
 
 // The activation sequence runs once, at the window's first activation. Where

@@ -43,7 +43,7 @@ class Playback final : public SoundBufferListener {
 
   // Refills the current buffer when the device has finished it and then runs
   // the text feed; returns whether it did. Polled every 10 ms while
-  // transmitting.
+  // transmitting, or woken through SetWakeup's wake-up when a buffer is done.
   bool RefillPlayedBuffer(const ModulatorSettings& settings, SendBoxes& boxes);
   // Who to tell, from the sound system's thread, that a buffer was played or
   // the device was lost, so the poll may sleep in between.
