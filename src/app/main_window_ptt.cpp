@@ -28,6 +28,9 @@ void MainWindow::OfferPttMethods(PttLineMaker& lines, std::function<std::vector<
   // Owned by the window, so the test ends even if the dialog is gone.
   pttTestTimer = new QTimer(this);
   pttTestTimer->setSingleShot(true);
+  // A coarse timer may end the key-up up to 5 % early; the test promises a
+  // full second.
+  pttTestTimer->setTimerType(Qt::PreciseTimer);
   pttTestTimer->setInterval(PttDialog::kTestMs);
   connect(pttTestTimer, &QTimer::timeout, this, [this] { station_->EndPttTest(); });
 }

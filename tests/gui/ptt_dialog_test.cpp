@@ -62,9 +62,10 @@ TEST_F(PttDialogTest, TestPttKeysTheShownChoiceForOneSecond) {
   bool serialKeyed = true;
   WithDialog(window, [&](PttDialog& dialog) {
     ChooseCat(dialog, 2);
+    // Started before the click, so the time the click itself takes counts.
     QElapsedTimer clock;
-    dialog.testButton->click();
     clock.start();
+    dialog.testButton->click();
     EXPECT_TRUE(rigs.log.keyed);
     serialKeyed = serial.keyed;
     EXPECT_FALSE(dialog.testButton->isEnabled());
