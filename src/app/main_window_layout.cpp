@@ -181,9 +181,7 @@ void MainWindow::BuildControls() {
   pttPortGroup->setGeometry(40, 88, 73, 89);
   pttPortGroup->SetItemIndex(4);
   setupOkButton = MakeButton(setupPanel, 16, 184, 65, 25, "OK");
-  setupOkButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
   setupCancelButton = MakeButton(setupPanel, 96, 184, 65, 25, "Cancel");
-  setupCancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   setupPanel->hide();
   // The plot's last column lies under the Speed group's first: stacked above
   // the group, a plot update repaints the plot alone.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up panel: callsign and PTT port, stored in KORVTONE.INI.
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <QTextCursor>
 
 #include "app/main_window.h"
@@ -25,6 +27,13 @@ size_t CodePointsBefore(const QString& text, int position) {
 }  // namespace
 
 void MainWindow::SetUpClicked() {
+  // The buttons' icons are loaded when the panel is first shown: reading the
+  // style's icon files loads every image-format plug-in, which a start that
+  // never opens the panel need not pay for.
+  if (setupOkButton->icon().isNull()) {
+    setupOkButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    setupCancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  }
   setupPanel->setEnabled(true);
   setupPanel->show();
   setupPanel->raise();

@@ -5,7 +5,10 @@
 
 namespace qvr {
 
-TxRing::TxRing() : samples_(std::make_unique<std::array<int16_t, kCapacity>>()) {}
+// Not zeroed: a page of the ring is touched only once samples reach it, so a
+// station that only receives keeps none of its two megabytes resident. Only
+// written samples are ever read.
+TxRing::TxRing() : samples_(std::make_unique_for_overwrite<std::array<int16_t, kCapacity>>()) {}
 
 bool TxRing::Append(std::span<const int16_t> samples) {
   if (samples.size() > Free()) return false;

@@ -8,8 +8,7 @@ namespace qvr {
 PixelSurface::PixelSurface(int width, int height, ColorRef initial)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), initial),
-      scratch_(pixels_.size()) {}
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), initial) {}
 
 void PixelSurface::SetPixel(int x, int y, ColorRef colour) {
   if (Inside(x, y)) pixels_[static_cast<size_t>(y) * width_ + x] = colour;
@@ -31,7 +30,9 @@ void PixelSurface::CopyRect(const Rect& dest, const Rect& source) {
   if (c0 >= c1 || r0 >= r1) return;
   const auto cols = static_cast<size_t>(c1 - c0);
   // Through a scratch copy of just that region, so overlapping rectangles
-  // behave like a blit. The scratch never needs more than the whole picture.
+  // behave like a blit. The scratch grows to the largest region moved, never
+  // more than the whole picture, and only once a region is moved at all.
+  if (scratch_.size() < cols * static_cast<size_t>(r1 - r0)) scratch_.resize(cols * static_cast<size_t>(r1 - r0));
   auto at = [this](int x, int y) { return pixels_.begin() + (static_cast<std::ptrdiff_t>(y) * width_ + x); };
   auto out = scratch_.begin();
   for (int row = r0; row < r1; ++row) {
