@@ -95,6 +95,13 @@ void MainWindow::WireEvents() {
     });
   };
   wakeWhenSleeping(drainWakeup_, drainSleeping_, drainTimer);
+  // The first drain step after a hand-over runs in the same wake-up, not an
+  // interval later: one wake-up less per buffer. Queued, so it runs from the
+  // event loop as a timer's step would, and only if nothing stopped the
+  // drain meanwhile.
+  connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
+    if (drainTimer->isActive()) DrainTick();
+  }, Qt::QueuedConnection);
   wakeWhenSleeping(refillWakeup_, refillAwaitingBuffer_, refillTimer);
 }
 

@@ -166,6 +166,11 @@ TEST_F(WindowTest, IdleStepsSleepAndWakeForTheNextBuffer) {
   EXPECT_TRUE(f.DrainEnabled());
   ASSERT_TRUE(soundIn.Deliver(samples));
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureReadCount() == 4; }, 2000));
+  // The first drain step after a hand-over runs in the wake-up itself, not
+  // an interval later.
+  f.drainTimer->setInterval(60000);
+  ASSERT_TRUE(soundIn.Deliver(samples));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureWriteCount() == 5; }, 1000));
 }
 
 TEST_F(WindowTest, TrackBarsShowTheirPositions) {
