@@ -16,6 +16,7 @@ void MainWindow::ReceiveTick() {
   // The next tick comes a full interval after a slot's work. With no slot
   // left the tick sleeps until the drain stores one, instead of waking the
   // window ten times a second to find nothing.
+  sinceReceiveTick_.start();
   const bool analysed = station_->AnalyseOldestSlot();
   if (analysed) {
     waterfall->ShowChanges();
@@ -36,9 +37,12 @@ void MainWindow::DrainTick() {
   // polling alone would cost more than all the receive work.
   const bool moved = station_->DrainOneCaptureBuffer();
   if (moved && receiveSleeping_ && station_->SlotWaiting()) {
-    // The slot is analysed one interval on, as the 100 ms pacing has it.
     receiveSleeping_ = false;
     receiveTimer->start();
+    // Ticks stay at least an interval apart. A tick that has slept a whole
+    // interval or longer takes the slot in this wake-up, as a free-running
+    // tick might have; otherwise it comes one interval on.
+    if (!sinceReceiveTick_.isValid() || sinceReceiveTick_.elapsed() >= receiveTimer->interval()) ReceiveTick();
   }
   if (!station_->CaptureBufferQueued() && drainWakeup_->Usable()) {
     drainTimer->stop();
