@@ -167,10 +167,16 @@ TEST_F(WindowTest, IdleStepsSleepAndWakeForTheNextBuffer) {
   ASSERT_TRUE(soundIn.Deliver(samples));
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureReadCount() == 4; }, 2000));
   // The first drain step after a hand-over runs in the wake-up itself, not
-  // an interval later.
+  // an interval later; and a tick that has slept longer than its interval
+  // takes the slot in that wake-up too.
   f.drainTimer->setInterval(60000);
+  int receiveTicks = 0;
+  QObject::connect(f.receiveTimer, &QTimer::timeout, [&] { ++receiveTicks; });
+  QTest::qWait(150);
   ASSERT_TRUE(soundIn.Deliver(samples));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureWriteCount() == 5; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureReadCount() == 5; }, 1000));
+  EXPECT_EQ(receiveTicks, 0);
+  EXPECT_TRUE(f.ReceiveTicksEnabled());
 }
 
 TEST_F(WindowTest, TrackBarsShowTheirPositions) {
