@@ -87,21 +87,25 @@ void MainWindow::WireEvents() {
   connect(captureReopenTimer, &QTimer::timeout, this, [this] { CaptureReopenDue(); });
   connect(trackingAction, &QAction::toggled, this, [this](bool on) { TrackingToggled(on); });
   // A sound wake-up restarts its step's timer only if that step sleeps
-  // waiting for it.
-  const auto wakeWhenSleeping = [this](EventFdWakeup* wakeup, bool& sleeping, QTimer* timer) {
-    connect(wakeup, &EventFdWakeup::Woken, this, [&sleeping, timer] {
+  // waiting for it. With `stepNow` the step's first turn runs in this
+  // wake-up, not an interval later: queued, so it runs from the event loop
+  // as a timer's turn would, and only if nothing stopped the step meanwhile.
+  const auto wakeWhenSleeping = [this](EventFdWakeup* wakeup, bool& sleeping, QTimer* timer,
+                                       void (MainWindow::*stepNow)() = nullptr) {
+    connect(wakeup, &EventFdWakeup::Woken, this, [this, &sleeping, timer, stepNow] {
       if (!std::exchange(sleeping, false)) return;
       timer->start();
+      if (!stepNow) return;
+      QMetaObject::invokeMethod(
+          this,
+          [this, timer, stepNow] {
+            if (timer->isActive()) (this->*stepNow)();
+          },
+          Qt::QueuedConnection);
     });
   };
-  wakeWhenSleeping(drainWakeup_, drainSleeping_, drainTimer);
-  // The first drain step after a hand-over runs in the same wake-up, not an
-  // interval later: one wake-up less per buffer. Queued, so it runs from the
-  // event loop as a timer's step would, and only if nothing stopped the
-  // drain meanwhile.
-  connect(drainWakeup_, &EventFdWakeup::Woken, this, [this] {
-    if (drainTimer->isActive()) DrainTick();
-  }, Qt::QueuedConnection);
+  // One wake-up per captured buffer instead of two.
+  wakeWhenSleeping(drainWakeup_, drainSleeping_, drainTimer, &MainWindow::DrainTick);
   wakeWhenSleeping(refillWakeup_, refillAwaitingBuffer_, refillTimer);
 }
 

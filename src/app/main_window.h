@@ -197,7 +197,7 @@ class MainWindow final : public QMainWindow {
   EventFdWakeup* refillWakeup_ = nullptr;
   bool drainSleeping_ = false;
   bool receiveSleeping_ = false;
-  QElapsedTimer sinceReceiveTick_;  // invalid before the first tick
+  QElapsedTimer sinceReceiveTick_;     // invalid before the first tick
   bool refillPollSleeping_ = false;    // until transmitting starts
   bool refillAwaitingBuffer_ = false;  // until the device has played a buffer
   bool receiveStepsShown_ = true;
