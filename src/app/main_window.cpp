@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/cursor_blink_timeout.h"
 #include "app/image_view.h"
 #include "app/log_menu.h"
 #include "app/program_settings.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   captureReopenTimer->setInterval(CaptureHandover::kReopenIntervalMs);
   WireEvents();
   logMenu = new LogMenu(*this, services_, *station_);
+  cursorBlink_ = new CursorBlinkTimeout(this);
 }
 
 MainWindow::~MainWindow() = default;
