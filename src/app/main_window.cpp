@@ -58,7 +58,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   captureReopenTimer->setInterval(CaptureHandover::kReopenIntervalMs);
   WireEvents();
   logMenu = new LogMenu(*this, services_, *station_);
-  cursorBlink_ = new CursorBlinkTimeout(this);
+  new CursorBlinkTimeout(this);  // the window owns it
 }
 
 MainWindow::~MainWindow() = default;

@@ -19,7 +19,6 @@ class QTimer;
 
 namespace qvr {
 
-class CursorBlinkTimeout;
 class EndingSignalWatch;
 class EventFdWakeup;
 class HelpOpener;
@@ -205,7 +204,6 @@ class MainWindow final : public QMainWindow {
   bool refillShown_ = true;
   bool transmittingShown_ = false;
   EndingSignalWatch* endingSignals_ = nullptr;
-  CursorBlinkTimeout* cursorBlink_ = nullptr;
   std::function<std::vector<RigModelEntry>()> rigModels_;
   bool ending_ = false;
 };
