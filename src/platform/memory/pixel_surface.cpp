@@ -32,7 +32,8 @@ void PixelSurface::CopyRect(const Rect& dest, const Rect& source) {
   // Through a scratch copy of just that region, so overlapping rectangles
   // behave like a blit. The scratch grows to the largest region moved, never
   // more than the whole picture, and only once a region is moved at all.
-  if (scratch_.size() < cols * static_cast<size_t>(r1 - r0)) scratch_.resize(cols * static_cast<size_t>(r1 - r0));
+  const size_t cells = cols * static_cast<size_t>(r1 - r0);
+  if (scratch_.size() < cells) scratch_.resize(cells);
   auto at = [this](int x, int y) { return pixels_.begin() + (static_cast<std::ptrdiff_t>(y) * width_ + x); };
   auto out = scratch_.begin();
   for (int row = r0; row < r1; ++row) {
