@@ -32,9 +32,9 @@ void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, dou
   // has a standard deviation of sqrt(2 / (1 - decay^2)).
   const double d = decay_;
   const double noiseSigma = std::sqrt(2.0 / (1.0 - d * d));
-  // A neighbour must beat the track's own cell by one of them, a far cell by
+  // A neighbour must beat the track's own cell by two of them, a far cell by
   // three more.
-  slideMargin_ = static_cast<float>(noiseSigma);
+  slideMargin_ = static_cast<float>(2.0 * noiseSigma);
   jumpMargin_ = static_cast<float>(3.0 * noiseSigma);
 }
 

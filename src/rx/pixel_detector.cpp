@@ -3,19 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "common/constants.h"
 
 namespace qvr {
 namespace {
-
-// How long the grid's phase remembers, in pixels: twenty Hell columns. The
-// sender's clock does not wander, so a long memory costs nothing.
-constexpr float kPhaseMemoryPixels = 280.0f;
-// The mean energy of noise alone over its median (an exponential
-// distribution), to turn the median into the noise power.
-constexpr double kMeanOverMedian = 1.4426950408889634;
 
 double Energy(std::span<const std::complex<double>> blocks) {
   std::complex<double> sum = 0.0;
@@ -28,28 +20,35 @@ double Energy(std::span<const std::complex<double>> blocks) {
 void PixelDetector::Reset(uint32_t pixelSamples) {
   pixel_ = std::clamp<uint32_t>(pixelSamples, 512, kMaxPixelSamples);
   block_ = pixel_ / kBlocksPerPixel;
-  framesSeen_ = 0;
-  history_.fill(0.0f);
+  samples_.assign(2 * KeptSamples(), 0.0f);
+  end_ = KeptSamples();
   blocks_.fill(0.0);
-  phaseScore_.fill(0.0f);
-  phase_ = 0;
+}
+
+size_t PixelDetector::KeptSamples() const {
+  return static_cast<size_t>(kHistoryPixels) * pixel_ + static_cast<size_t>(kMaxLagFrames) * (pixel_ / 2);
 }
 
 void PixelDetector::AddFrame(std::span<const int16_t> raw) {
-  const size_t length = static_cast<size_t>(kHistoryPixels) * pixel_;
+  const size_t kept = KeptSamples();
   const size_t step = pixel_ / 2;
-  std::memmove(history_.data(), history_.data() + step, (length - step) * sizeof(float));
-  for (size_t k = 0; k < step; ++k) {
-    history_[length - step + k] = k < raw.size() ? static_cast<float>(raw[k]) / 32768.0f : 0.0f;
+  if (end_ + step > samples_.size()) {
+    std::copy(samples_.begin() + static_cast<std::ptrdiff_t>(end_ - (kept - step)),
+              samples_.begin() + static_cast<std::ptrdiff_t>(end_), samples_.begin());
+    end_ = kept - step;
   }
-  ++framesSeen_;
+  for (size_t k = 0; k < step; ++k) {
+    samples_[end_ + k] = k < raw.size() ? static_cast<float>(raw[k]) / 32768.0f : 0.0f;
+  }
+  end_ += step;
 }
 
-void PixelDetector::SumBlocks(double hz, double hzPerSecond) {
+void PixelDetector::SumBlocks(size_t lagSamples, double hz, double hzPerSecond, Blocks& blocks) const {
   // Each block is correlated with the tone as it was then: its phase
-  // integrates the frequency hz + drift x t, t seconds before the newest
-  // sample, so that the blocks of one stroke add up in phase.
+  // integrates the frequency hz + drift x t, t seconds before the window's
+  // newest sample, so that the blocks of one stroke add up in phase.
   const double newest = static_cast<double>(kHistoryPixels) * pixel_;
+  const float* window = samples_.data() + (end_ - lagSamples - static_cast<size_t>(kHistoryPixels) * pixel_);
   for (int j = 0; j < kBlocks; ++j) {
     const double start = static_cast<double>(j) * block_;
     const double t0 = (start - newest) / kSampleRate;
@@ -59,51 +58,36 @@ void PixelDetector::SumBlocks(double hz, double hzPerSecond) {
     std::complex<double> turn(std::cos(phase0), -std::sin(phase0));
     const std::complex<double> step(std::cos(stepAngle), -std::sin(stepAngle));
     std::complex<double> sum = 0.0;
-    const float* x = history_.data() + static_cast<size_t>(j) * block_;
+    const float* x = window + static_cast<size_t>(j) * block_;
     for (uint32_t k = 0; k < block_; ++k) {
       sum += static_cast<double>(x[k]) * turn;
       turn *= step;
     }
-    blocks_[static_cast<size_t>(j)] = sum;
+    blocks[static_cast<size_t>(j)] = sum;
   }
 }
 
-float PixelDetector::Dot(double hz, double hzPerSecond, float noiseMedian) {
+void PixelDetector::Measure(double hz, double hzPerSecond) { SumBlocks(0, hz, hzPerSecond, blocks_); }
+
+float PixelDetector::LateDot(int lagFrames, double hz, double hzPerSecond, float noiseMedian) const {
   if (!(noiseMedian > 0.0f)) return 0.0f;
-  SumBlocks(hz, hzPerSecond);
-  const std::span<const std::complex<double>> b(blocks_);
-  // The block index since the reset of history block j.
-  const auto absolute = [&](int j) { return static_cast<int64_t>(2 * framesSeen_) - kBlocks + j; };
-  const double pixelNoise = kMeanOverMedian * noiseMedian;
-
-  // The two pixels that ended with this frame vote for their phase.
-  const float decay = 1.0f - 1.0f / kPhaseMemoryPixels;
-  for (const int start : {kBlocks - 2 * kBlocksPerPixel + 3, kBlocks - kBlocksPerPixel}) {
-    // On the sender's grid neighbouring pixels differ most: whole pixels
-    // against blanks, where a window across a boundary sees two halves. The
-    // energies are taken as logarithms, so that a strong burst counts by its
-    // contrast and not by its power, and does not outvote the weaker signal
-    // after it.
-    const auto level = [&](int from) {
-      return std::log1p(Energy(b.subspan(static_cast<size_t>(from), kBlocksPerPixel)) / pixelNoise);
-    };
-    const double z = level(start) - level(start - kBlocksPerPixel);
-    float& score = phaseScore_[static_cast<size_t>(absolute(start) & 3)];
-    score = score * decay + static_cast<float>(z * z);
+  const int lag = std::clamp(lagFrames, 0, kMaxLagFrames);
+  Blocks late;
+  SumBlocks(static_cast<size_t>(lag) * (pixel_ / 2), hz, hzPerSecond, late);
+  // The frame painted is blocks 6 and 7; the windows are centred on it
+  // (blocks 3 to 10) and a block either side. A set pixel lies in a stroke of
+  // at least two, so one window holds nearly two set pixels; the noise in a
+  // window of two pixels is twice a pixel's.
+  double e = 0.0;
+  for (size_t start = 2; start <= 4; ++start) {
+    e = std::max(e, Energy(std::span<const std::complex<double>>(late).subspan(start, 2 * kBlocksPerPixel)));
   }
-  phase_ = static_cast<int>(std::max_element(phaseScore_.begin(), phaseScore_.end()) - phaseScore_.begin());
+  return static_cast<float>(std::sqrt(e / 2.0 / noiseMedian));
+}
 
-  // The frame painted now is history blocks 6 and 7; its pixel is the one
-  // that holds block 7.
-  constexpr int kLate = 7;
-  const int s = kLate - static_cast<int>((absolute(kLate) - phase_) & 3);
-  const double before = Energy(b.subspan(static_cast<size_t>(s - kBlocksPerPixel), 2 * kBlocksPerPixel));
-  const double after = Energy(b.subspan(static_cast<size_t>(s), 2 * kBlocksPerPixel));
-  // The stronger window gives the stroke: a set pixel lies in at least one
-  // window of two set pixels. The noise in a window of two pixels is twice a
-  // pixel's.
-  const double e = std::max(before, after) / 2.0;
-  return static_cast<float>(std::sqrt(e / noiseMedian));
+float PixelDetector::Dot(double hz, double hzPerSecond, float noiseMedian) {
+  Measure(hz, hzPerSecond);
+  return LateDot(0, hz, hzPerSecond, noiseMedian);
 }
 
 std::complex<double> PixelDetector::NewestPixelPair() const {

@@ -5,30 +5,35 @@
 #include <complex>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace qvr {
 
 // Measures the tone energy of each received Hell pixel at a known frequency
-// and drift, on the sender's pixel grid rather than the receiver's frames.
+// and drift.
 //
 // The font draws every stroke at least two pixels long, and the modulator
 // keeps the tone's phase across the pixels of a stroke, so a two-pixel window
 // is matched to the shortest stroke and collects twice a pixel's energy over
-// twice its noise: a pixel is measured as the stronger of the two two-pixel
-// windows that contain it. The windows must start on the sender's pixel
-// boundaries, which the receiver does not know: the samples are summed in
-// quarter-pixel blocks, and the phase of the grid is the one at which the
-// one-pixel energies vary most (a window across a boundary averages two
-// pixels and varies less).
+// twice its noise. The sender's pixel boundaries are not known: the samples
+// are summed in quarter-pixel blocks, and a frame's dot is the strongest of
+// the three two-pixel windows centred on it and a quarter pixel either side.
+// Whatever the sender's timing, at the middle of a two-pixel stroke one of
+// them starts within an eighth of a pixel of the stroke, and there is no
+// learnt grid to be wrong (at a low SNR a grid learnt from the signal's edges
+// was often half a pixel out for tens of columns).
 //
 // Each frame (half a pixel of samples) gives the dot of the frame
-// kDelayFrames back, so that the window after its pixel has arrived.
+// kDelayFrames back, so that the windows after it have arrived; a dot may
+// also be taken up to kMaxLagFrames further back, measured at the tone's
+// frequency then.
 class PixelDetector {
  public:
   static constexpr int kBlocksPerPixel = 4;
   static constexpr int kHistoryPixels = 4;
   static constexpr int kBlocks = kBlocksPerPixel * kHistoryPixels;
   static constexpr int kDelayFrames = 4;
+  static constexpr int kMaxLagFrames = 84;
   static constexpr uint32_t kMaxPixelSamples = 2048;
 
   // pixelSamples: 2048, 1024 or 512; a frame is half of it.
@@ -37,31 +42,39 @@ class PixelDetector {
   // One frame of raw samples.
   void AddFrame(std::span<const int16_t> raw);
 
-  // The dot of the frame kDelayFrames back, for a tone at `hz` now drifting
-  // at `hzPerSecond`, as an amplitude in square roots of `noiseMedian` (the
+  // Measures the newest pixels for NewestPixelPair, for a tone at `hz` now
+  // drifting at `hzPerSecond`.
+  void Measure(double hz, double hzPerSecond);
+
+  // The dot of the frame kDelayFrames + lagFrames back (lagFrames 0..
+  // kMaxLagFrames), for a tone that was at `hz` lagFrames back, drifting at
+  // `hzPerSecond`, as an amplitude in square roots of `noiseMedian` (the
   // median energy of a one-pixel window over noise alone, in the units of
-  // PixelSpectrum). Also updates the estimate of the pixel grid.
+  // PixelSpectrum).
+  float LateDot(int lagFrames, double hz, double hzPerSecond, float noiseMedian) const;
+
+  // Measure, then the dot of the frame kDelayFrames back.
   float Dot(double hz, double hzPerSecond, float noiseMedian);
 
-  // The quarter pixel at which the sender's pixels start, 0..3, counted from
-  // the first frame after the reset.
-  int GridPhase() const { return phase_; }
-
-  // After Dot: the correlation of the newest pixel with the tone times the
-  // conjugate of the pixel's before it, both at Dot's frequency. Within a
+  // After Measure: the correlation of the newest pixel with the tone times the
+  // conjugate of the pixel's before it, both at Measure's frequency. Within a
   // stroke its angle is 2 pi x (frequency error) x (pixel time).
   std::complex<double> NewestPixelPair() const;
 
  private:
-  void SumBlocks(double hz, double hzPerSecond);
+  using Blocks = std::array<std::complex<double>, kBlocks>;
+  // The kBlocks quarter-pixel correlations of the window that ended
+  // `lagSamples` before the newest sample, with the tone at `hz` then.
+  void SumBlocks(size_t lagSamples, double hz, double hzPerSecond, Blocks& blocks) const;
+  size_t KeptSamples() const;
 
   uint32_t pixel_ = 2048;
   uint32_t block_ = 512;
-  uint64_t framesSeen_ = 0;
-  std::array<float, kHistoryPixels * kMaxPixelSamples> history_{};  // oldest sample first
-  std::array<std::complex<double>, kBlocks> blocks_{};
-  std::array<float, kBlocksPerPixel> phaseScore_{};
-  int phase_ = 0;
+  // The newest KeptSamples() samples end at end_, oldest first; the buffer
+  // holds twice that, so samples are moved down only when it is full.
+  std::vector<float> samples_;
+  size_t end_ = 0;
+  Blocks blocks_{};
 };
 
 }  // namespace qvr

@@ -22,6 +22,8 @@ constexpr float kEnergyCap = 24.0f;
 // The track's memory: about four Hell columns. Longer gathers more of a weak
 // steady signal but turns too late where a sweep reverses.
 constexpr double kMemoryFrames = 120.0;
+// The smoothing of the noise floor for the dots and the contrast: a column.
+constexpr float kNoiseMemoryFrames = 28.0f;
 // How far the fine frequency may stray from the coarse track, in bins: the
 // phase turn between two pixels is unambiguous within one bin.
 constexpr double kMostFineCorrectionBins = 0.75;
@@ -47,26 +49,40 @@ TrackingReceiver::TrackingReceiver(const ScrollRects& rects) : plot_(rects) {
 
 void TrackingReceiver::Reset(Speed speed, float tuneFrequency) {
   speed_ = speed;
-  tune_ = tuneFrequency;
   const uint32_t fftSize = TraitsOf(speed_).fftSize;
   rawPerFrame_ = fftSize / 4;
-  spectrum_.Reset(fftSize / 2, tune_, kCaptureHalfRangeHz);
   detector_.Reset(fftSize / 2);
+  framesFed_ = 0;
+  noiseMedian_ = 0.0f;
+  recent_.fill(0.0f);
+  recentNext_ = 0;
+  signalLevel_ = 0.0f;
+  noiseLevel_ = 0.0f;
+  RestartSearch(tuneFrequency);
+}
+
+void TrackingReceiver::Retune(Speed speed, float tuneFrequency) {
+  if (speed != speed_) {
+    Reset(speed, tuneFrequency);
+    return;
+  }
+  RestartSearch(tuneFrequency);
+}
+
+void TrackingReceiver::RestartSearch(float tuneFrequency) {
+  tune_ = tuneFrequency;
+  const uint32_t fftSize = TraitsOf(speed_).fftSize;
+  spectrum_.Reset(fftSize / 2, tune_, kCaptureHalfRangeHz);
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
   tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kMaxDriftHzPerSecond, kMemoryFrames);
   fine_.Reset(2.0 * frameSeconds, kMemoryFrames, kMostFineCorrectionBins * spectrum_.BinHz());
   normalised_.assign(spectrum_.Energies().size(), 0.0f);
-  recent_.fill(0.0f);
-  recentNext_ = 0;
   rowTrack_.fill(std::numeric_limits<float>::quiet_NaN());
   rowsFed_ = 0;
-  signalLevel_ = 0.0f;
-  noiseLevel_ = 0.0f;
+  trackedHz_ = (spectrum_.FirstBin() + static_cast<double>(tracker_.Bin())) * static_cast<double>(spectrum_.BinHz());
 }
 
-float TrackingReceiver::TrackedFrequency() const {
-  return static_cast<float>(spectrum_.FirstBin() + static_cast<int>(tracker_.Bin())) * spectrum_.BinHz();
-}
+float TrackingReceiver::TrackedFrequency() const { return static_cast<float>(trackedHz_); }
 
 float TrackingReceiver::TrackForRow(int slotsAgo) const {
   if (slotsAgo < 0 || slotsAgo >= kTrackRows || static_cast<size_t>(slotsAgo) >= rowsFed_) {
@@ -83,25 +99,43 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   const auto middle = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
   std::nth_element(scratch_.begin(), middle, scratch_.end());
   const float median = *middle;
-  if (!(median > 0.0f)) return 0;  // digital silence
 
-  for (size_t k = 0; k < energy.size(); ++k) {
-    const float z = energy[k] / median;
-    normalised_[k] = z / (1.0f + z / kEnergyCap) - kNoiseMean;
+  const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
+  PastTrack now{trackedHz_, static_cast<double>(tracker_.DriftHzPerSecond())};
+  if (median > 0.0f) {  // not digital silence
+    for (size_t k = 0; k < energy.size(); ++k) {
+      const float z = energy[k] / median;
+      normalised_[k] = z / (1.0f + z / kEnergyCap) - kNoiseMean;
+    }
+    tracker_.AddFrame(normalised_);
+
+    // The track's place between bins is refined by the phase turn from pixel
+    // to pixel: at 3 characters per minute half a hertz off already costs half
+    // a decibel of the two-pixel window.
+    const double coarse = (spectrum_.FirstBin() + static_cast<double>(tracker_.Bin()) + tracker_.BinOffset()) *
+                          static_cast<double>(spectrum_.BinHz());
+    now.hzPerSecond = tracker_.DriftHzPerSecond();
+    now.hz = fine_.Refine(coarse, now.hzPerSecond, frameSeconds);
+    trackedHz_ = now.hz;
+    detector_.Measure(now.hz, now.hzPerSecond);
+    fine_.Add(detector_.NewestPixelPair() / (static_cast<double>(kNoiseMean) * median));
+    // The noise floor of one frame's median wavers by several percent (a few
+    // dozen bins at 12 characters per minute); the dots and the contrast take
+    // it smoothed over about a column.
+    noiseMedian_ = noiseMedian_ > 0.0f ? noiseMedian_ + (median - noiseMedian_) / kNoiseMemoryFrames : median;
   }
-  tracker_.AddFrame(normalised_);
+  past_[framesFed_ % past_.size()] = now;
+  ++framesFed_;
+  if (!(noiseMedian_ > 0.0f)) return 0;
 
-  // The dot: the pixel's energy at the tracked frequency, between bins, on
-  // the sender's pixel grid, as an amplitude over the noise.
-  // The track's place between bins is refined by the phase turn from pixel
-  // to pixel: at 3 characters per minute half a hertz off already costs half
-  // a decibel of the two-pixel window.
-  const double coarse = (spectrum_.FirstBin() + static_cast<double>(tracker_.Bin()) + tracker_.BinOffset()) *
-                        static_cast<double>(spectrum_.BinHz());
-  const double drift = tracker_.DriftHzPerSecond();
-  const double hz = fine_.Refine(coarse, drift, static_cast<double>(rawPerFrame_) / kSampleRate);
-  const float amplitude = detector_.Dot(hz, drift, median);
-  fine_.Add(detector_.NewestPixelPair() / (static_cast<double>(kNoiseMean) * median));
+  // The dot: the pixel's energy at the tone's frequency then, between bins,
+  // on the sender's pixel grid, as an amplitude over the noise. Until the
+  // look-behind has filled after a reset, nothing is painted.
+  float amplitude = 0.0f;
+  if (framesFed_ > static_cast<uint64_t>(kLookBehindFrames)) {
+    const auto [hz, hzPerSecond] = LookBehindTrack();
+    amplitude = detector_.LateDot(kLookBehindFrames, hz, hzPerSecond, noiseMedian_);
+  }
 
   // The signal level: the third strongest dot of the last column, so that a
   // lone noise spike does not set it and a burst is forgotten one column on.
@@ -111,12 +145,32 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   std::nth_element(sorted.begin(), sorted.begin() + 2, sorted.end(), std::greater<float>());
   const float top = std::max(sorted[2], kLeastSignalAmplitude);
 
-  const float medianAmplitude = std::sqrt(median);
+  const float medianAmplitude = std::sqrt(noiseMedian_);
   noiseLevel_ = kNoiseAmplitude * medianAmplitude;
   signalLevel_ = top * medianAmplitude;
   const float share = (amplitude - kNoiseAmplitude) / (top - kNoiseAmplitude);
   const float above = kFullScale * share - plotThreshold * (kFullScale / 100.0f);
   return DisplayLevel(plotGain, above);
+}
+
+std::pair<double, double> TrackingReceiver::LookBehindTrack() {
+  // Every frame's track since the painted one, moved back along its own
+  // drift to it, votes; the median wins. A track that strayed for a while
+  // (in a word space, while a weak tone's sum rises again, before it has
+  // settled after the start) is outvoted by the frames around it, and where
+  // a sweep turns, the frames after the turn place the tone before it.
+  const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
+  const uint64_t newest = framesFed_ - 1;
+  const uint64_t painted = newest - kLookBehindFrames;
+  size_t n = 0;
+  for (uint64_t f = painted; f <= newest; ++f) {
+    const PastTrack& t = past_[f % past_.size()];
+    const double back = static_cast<double>(f - painted) * frameSeconds;
+    lookBehindScratch_[n++] = {t.hz - t.hzPerSecond * back, t.hzPerSecond};
+  }
+  const auto middle = lookBehindScratch_.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(lookBehindScratch_.begin(), middle, lookBehindScratch_.begin() + static_cast<std::ptrdiff_t>(n));
+  return *middle;
 }
 
 void TrackingReceiver::FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain,

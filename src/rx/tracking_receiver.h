@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/constants.h"
@@ -32,6 +33,10 @@ class TrackingReceiver {
   static constexpr float kCaptureHalfRangeHz = 300.0f;
   static constexpr float kMaxDriftHzPerSecond = 6.0f;
   static constexpr int kTrackRows = 81;  // as many as the waterfall has rows
+  // The plot paints each dot this many frames (three Hell columns) after it
+  // was heard, so that its frequency can be taken from the track around it
+  // and after it rather than from the track so far alone.
+  static constexpr int kLookBehindFrames = PixelDetector::kMaxLagFrames;
 
   // The plot's scroll rectangles, as for HellPlotPainter.
   explicit TrackingReceiver(const ScrollRects& rects);
@@ -40,13 +45,19 @@ class TrackingReceiver {
   // a speed change or a retune. The plot's row and column carry on, as the
   // peak-scan plot's do.
   void Reset(Speed speed, float tuneFrequency);
+  // Starts the search afresh at a new tuned frequency but keeps what has
+  // been heard, so the dots still to be painted are not lost; at another
+  // speed, Reset.
+  void Retune(Speed speed, float tuneFrequency);
 
   // One capture slot: 4, 8 or 16 frames, each painting one plot dot with the
   // operator's sensitivity (PlotGain) and threshold (PlotThreshold, taken as a
   // percentage of the full level).
   void FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain, float plotThreshold);
 
-  // The frequency the plot is looking at now, Hz.
+  // The track's frequency now, Hz, refined between bins. The plot paints
+  // what is heard now kLookBehindFrames later, at the frequency the track
+  // around and after it gives.
   float TrackedFrequency() const;
   // Its drift, Hz per second.
   float TrackedDrift() const { return tracker_.DriftHzPerSecond(); }
@@ -65,7 +76,16 @@ class TrackingReceiver {
   const HellPlotPainter& Painter() const { return plot_; }
 
  private:
+  void RestartSearch(float tuneFrequency);
   int LevelOfFrame(float plotGain, float plotThreshold);
+  // The tone's frequency and drift kLookBehindFrames back, from the track
+  // since then.
+  std::pair<double, double> LookBehindTrack();
+
+  struct PastTrack {
+    double hz;
+    double hzPerSecond;
+  };
 
   HellPlotPainter plot_;
   PixelSpectrum spectrum_;
@@ -77,6 +97,11 @@ class TrackingReceiver {
   size_t rawPerFrame_ = 1024;
   std::vector<float> normalised_;
   std::vector<float> scratch_;
+  std::array<PastTrack, kLookBehindFrames + 1> past_{};  // by frame, a ring
+  uint64_t framesFed_ = 0;
+  double trackedHz_ = 0.0;
+  std::array<std::pair<double, double>, kLookBehindFrames + 1> lookBehindScratch_{};
+  float noiseMedian_ = 0.0f;        // smoothed, for the dot and the contrast
   std::array<float, 28> recent_{};  // the last column's dot amplitudes
   size_t recentNext_ = 0;
   std::array<float, kTrackRows> rowTrack_{};

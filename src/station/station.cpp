@@ -102,6 +102,7 @@ void Station::ApplySpeedMode() {
   } else {
     DeriveTuning(tuning_.frequency);
   }
+  if (tracker_) tracker_->Reset(speed_, tuning_.frequency);
   playback_.ResetForSpeedApply();
   txButtonEnabled_ = true;
   cwIdEnabled_ = false;
@@ -111,8 +112,9 @@ void Station::ApplySpeedMode() {
 
 void Station::DeriveTuning(float frequency) {
   tuning_ = Tuning::For(speed_, frequency);
-  // A click sets where the tracking receiver's search starts.
-  if (tracker_) tracker_->Reset(speed_, tuning_.frequency);
+  // A click sets where the tracking receiver's search starts; what it has
+  // heard but not yet painted is kept.
+  if (tracker_) tracker_->Retune(speed_, tuning_.frequency);
   cwId_.BuildCwId(settings_.callsign, tuning_.frequency, rampTable_);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -140,15 +141,19 @@ TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
     const auto levels = PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
     // The second column after the burst (frames 28 on after its end), read
     // as pixels: the on pixels dark, the off pixels light. The plot shows a
-    // pixel once the window after it has arrived, kDelayFrames late, and
-    // each pixel's later dot is taken.
+    // frame once the windows after it have arrived, kDelayFrames late, and
+    // kLookBehindFrames later still, so that the track after it can place it.
+    // Each pixel is read by its frame away from the edges of its stroke or
+    // gap (the frame next to an edge measures half of the stroke beside it).
     const size_t from = (4 * column + column) / (pixel / 2);
+    constexpr size_t kPainted = PixelDetector::kDelayFrames + TrackingReceiver::kLookBehindFrames;
     int darkOn = 0, lightOff = 0;
     for (size_t f = from; f < from + 28; f += 2) {
       const size_t pixelIndex = f / 2;
-      const int later = levels[f + 1 + PixelDetector::kDelayFrames];
-      if (pixelIndex % 4 < 2) darkOn += later >= 170;
-      if (pixelIndex % 4 >= 2) lightOff += later <= 85;
+      const size_t inner = pixelIndex % 2 == 0 ? f + 1 : f;
+      const int level = levels[inner + kPainted];
+      if (pixelIndex % 4 < 2) darkOn += level >= 170;
+      if (pixelIndex % 4 >= 2) lightOff += level <= 85;
     }
     EXPECT_GE(darkOn, 6);
     EXPECT_GE(lightOff, 6);
@@ -179,6 +184,30 @@ TEST(TrackingReceiverTest, SlotTrackPerRowAndResetOnRetune) {
     receiver.FeedSlot(std::span<const int16_t, 4096>(tone.data() + at, 4096), plot, 4.0f, 0.0f);
   }
   EXPECT_GE(receiver.TrackedFrequency(), 1500.0f - 300.0f - 30.0f);
+}
+
+TEST(TrackingReceiverTest, RetuneKeepsWhatIsStillToBePainted) {
+  // A carrier at the tuning paints black. A click restarts the search but the
+  // dots heard before it and not yet painted are painted all the same; a
+  // reset (a speed change) starts with an empty look-behind, painted white.
+  const int mode = 2;
+  const float step = Tuning::For(Speed::Cpm12, kTune).txPhaseStep;
+  std::vector<int16_t> tone(4096 * 24);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000.0 * std::sin(step * i));
+  enum class AtSlot12 { Nothing, Retune, Reset };
+  const auto whiteDots = [&](AtSlot12 what) {
+    TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
+    receiver.Reset(SpeedFromIndex(mode), kTune);
+    PixelSurface plot(kPlotWidth, kPlotHeight);
+    for (size_t slot = 0; slot * 4096 < tone.size(); ++slot) {
+      if (slot == 12 && what == AtSlot12::Retune) receiver.Retune(SpeedFromIndex(mode), kTune);
+      if (slot == 12 && what == AtSlot12::Reset) receiver.Reset(SpeedFromIndex(mode), kTune);
+      receiver.FeedSlot(std::span<const int16_t, 4096>(tone.data() + slot * 4096, 4096), plot, 4.0f, 0.0f);
+    }
+    return std::count(plot.Pixels().begin(), plot.Pixels().end(), kWhite);
+  };
+  EXPECT_EQ(whiteDots(AtSlot12::Retune), whiteDots(AtSlot12::Nothing));
+  EXPECT_GT(whiteDots(AtSlot12::Reset), whiteDots(AtSlot12::Nothing));
 }
 
 std::string Slurp(const std::filesystem::path& path) {
