@@ -103,14 +103,14 @@ struct Job {
 
 std::vector<int16_t> EncodedText(int speedMode) {
   const uint32_t fft = TraitsOf(SpeedFromIndex(speedMode)).fftSize;
-  // One column of silence before the text and six after, so that every
-  // receiver's delay (the tracking receiver paints three columns late) has
-  // passed when the recording ends.
+  // One column of silence before the text and three after, so that the
+  // peak-scan receiver's delay has passed when the recording ends (the
+  // tracking receiver is finished as the tool finishes it).
   std::vector<int16_t> samples(fft * 7, 0);
   const auto text =
       EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{SpeedFromIndex(speedMode), kTune, std::nullopt});
   samples.insert(samples.end(), text.begin(), text.end());
-  samples.insert(samples.end(), 6 * fft * 7, 0);
+  samples.insert(samples.end(), 3 * fft * 7, 0);
   return samples;
 }
 

@@ -39,6 +39,7 @@ std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int sp
                                           PlotGainFor(kSensitivity), 0.0f},
                           tune);
   FeedSlots(samples, decoder);
+  decoder.Finish();
   return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
 }
 

@@ -71,6 +71,12 @@ class TrackingReceiver {
   float SignalLevel() const { return signalLevel_; }
   float NoiseLevel() const { return noiseLevel_; }
 
+  // How many slots hold the look-behind at this speed: fed that many slots
+  // of silence, the receiver has painted every dot heard before them.
+  size_t LookBehindSlots() const {
+    return (static_cast<size_t>(kLookBehindFrames) * rawPerFrame_ + kSlotSamples - 1) / kSlotSamples;
+  }
+
   Speed CurrentSpeed() const { return speed_; }
   float TuneFrequency() const { return tune_; }
   const HellPlotPainter& Painter() const { return plot_; }

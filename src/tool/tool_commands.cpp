@@ -432,6 +432,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (waterfall) waterfall->AnalyseSlot(slot);
           },
           std::ref(progress));
+      tracking.Finish();
       if (waterfall) WritePng(waterfallPath, waterfall->Waterfall());
       if (!plotPath.empty()) WritePng(plotPath, tracking.Plot());
       return 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/tracking_decoder.h"
 
+#include <array>
+
 #include "common/display_tables.h"
 
 namespace qvr {
@@ -28,11 +30,20 @@ TrackingDecoder::TrackingDecoder(const ReceiveSettings& settings, float tuneFreq
 }
 
 void TrackingDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
+  PaintSlot(slot);
+  ++slots_;
+}
+
+void TrackingDecoder::Finish() {
+  const std::array<int16_t, kSlotSamples> silence{};
+  for (size_t k = 0; k < receiver_.LookBehindSlots(); ++k) PaintSlot(silence);
+}
+
+void TrackingDecoder::PaintSlot(std::span<const int16_t, kSlotSamples> slot) {
   // A slot paints at most 16 dots, so at most one line feed happens in it.
   const int columnBefore = receiver_.Painter().PlotColumn();
   receiver_.FeedSlot(slot, plotSurface_, settings_.plotGain, settings_.plotThreshold);
   if (receiver_.Painter().PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
-  ++slots_;
 }
 
 Picture TrackingDecoder::Plot() const {

@@ -19,6 +19,10 @@ class TrackingDecoder {
   TrackingDecoder(const ReceiveSettings& settings, float tuneFrequency);
 
   void AnalyseSlot(std::span<const int16_t, kSlotSamples> slot);
+  // At the end of a recording: the receiver paints each dot a few columns
+  // after it was heard, so silence is fed until every dot heard is painted.
+  // Not counted in Slots().
+  void Finish();
 
   size_t Slots() const { return slots_; }
   // The completed text lines followed by the strip as it stands now.
@@ -31,6 +35,8 @@ class TrackingDecoder {
   PixelSurface plotSurface_;
   TrackingReceiver receiver_;
   Picture plotLines_;
+  void PaintSlot(std::span<const int16_t, kSlotSamples> slot);
+
   size_t slots_ = 0;
 };
 

@@ -54,6 +54,7 @@ void Feed(TrackingDecoder& decoder, const std::vector<int16_t>& samples, After a
 int ReadThrough(const std::vector<int16_t>& heard, int mode, float tune = kTune) {
   TrackingDecoder decoder(Settings(mode), tune);
   Feed(decoder, heard, [](size_t) {});
+  decoder.Finish();
   return ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText);
 }
 
@@ -210,6 +211,29 @@ TEST(TrackingReceiverTest, RetuneKeepsWhatIsStillToBePainted) {
   EXPECT_GT(whiteDots(AtSlot12::Reset), whiteDots(AtSlot12::Nothing));
 }
 
+TEST(TrackingDecodeTest, FinishPaintsTheEndOfARecording) {
+  // A recording that stops with the text's last column: the receiver has
+  // heard the last characters but paints them only once the look-behind has
+  // passed, which Finish brings about.
+  for (const int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    const uint32_t fft = TraitsOf(SpeedFromIndex(mode)).fftSize;
+    std::vector<int16_t> clean = EncodedText(mode);
+    clean.resize(clean.size() - 3 * fft * 7);  // no silence after the text
+    ChannelSettings channel;
+    channel.snrDb = -5.0;
+    channel.seed = 4;
+    const auto heard = SimulateChannel(clean, channel);
+    TrackingDecoder decoder(Settings(mode), kTune);
+    Feed(decoder, heard, [](size_t) {});
+    const size_t slots = decoder.Slots();
+    EXPECT_LT(ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText), 10);
+    decoder.Finish();
+    EXPECT_EQ(ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText), 10);
+    EXPECT_EQ(decoder.Slots(), slots);
+  }
+}
+
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -263,7 +287,9 @@ TEST(TrackingDecodeTest, DecodeTrackIsWhatTheCoreReceiverPaints) {
                 out, err, false),
       0)
       << err.str();
-  WritePng((dir / "core.png").string(), plot);
+  // The command then paints what the receiver has heard but not yet painted.
+  decoder.Finish();
+  WritePng((dir / "core.png").string(), decoder.Plot());
   EXPECT_EQ(Slurp(dir / "tool.png"), Slurp(dir / "core.png"));
 }
 
