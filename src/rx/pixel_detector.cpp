@@ -20,8 +20,10 @@ double Energy(std::span<const std::complex<double>> blocks) {
 void PixelDetector::Reset(uint32_t pixelSamples) {
   pixel_ = std::clamp<uint32_t>(pixelSamples, 512, kMaxPixelSamples);
   block_ = pixel_ / kBlocksPerPixel;
-  samples_.assign(2 * KeptSamples(), 0.0f);
-  end_ = KeptSamples();
+  // The history is made with the first frame: a receiver that is never fed
+  // keeps no memory.
+  samples_ = std::vector<float>();
+  end_ = 0;
   blocks_.fill(0.0);
 }
 
@@ -32,6 +34,10 @@ size_t PixelDetector::KeptSamples() const {
 void PixelDetector::AddFrame(std::span<const int16_t> raw) {
   const size_t kept = KeptSamples();
   const size_t step = pixel_ / 2;
+  if (samples_.empty()) {
+    samples_.assign(2 * kept, 0.0f);  // silence before the first frame
+    end_ = kept;
+  }
   if (end_ + step > samples_.size()) {
     std::copy(samples_.begin() + static_cast<std::ptrdiff_t>(end_ - (kept - step)),
               samples_.begin() + static_cast<std::ptrdiff_t>(end_), samples_.begin());
@@ -47,6 +53,10 @@ void PixelDetector::SumBlocks(size_t lagSamples, double hz, double hzPerSecond, 
   // Each block is correlated with the tone as it was then: its phase
   // integrates the frequency hz + drift x t, t seconds before the window's
   // newest sample, so that the blocks of one stroke add up in phase.
+  if (samples_.empty()) {  // nothing heard since the reset
+    blocks.fill(0.0);
+    return;
+  }
   const double newest = static_cast<double>(kHistoryPixels) * pixel_;
   const float* window = samples_.data() + (end_ - lagSamples - static_cast<size_t>(kHistoryPixels) * pixel_);
   for (int j = 0; j < kBlocks; ++j) {

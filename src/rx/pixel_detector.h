@@ -71,7 +71,8 @@ class PixelDetector {
   uint32_t pixel_ = 2048;
   uint32_t block_ = 512;
   // The newest KeptSamples() samples end at end_, oldest first; the buffer
-  // holds twice that, so samples are moved down only when it is full.
+  // holds twice that, so samples are moved down only when it is full. Empty
+  // from a reset to the first frame.
   std::vector<float> samples_;
   size_t end_ = 0;
   Blocks blocks_{};

@@ -79,6 +79,10 @@ TEST(PixelDetectorTest, LateDotIsTheDotOfAnEarlierFrame) {
   const std::vector<int16_t> samples = Strokes(123, 120);
   PixelDetector detector;
   detector.Reset(kPixel);
+  // Before the first frame there is nothing to measure.
+  EXPECT_EQ(detector.LateDot(PixelDetector::kMaxLagFrames, 1000.0, 0.0, 1.0f), 0.0f);
+  detector.Measure(1000.0, 0.0);
+  EXPECT_EQ(detector.NewestPixelPair(), std::complex<double>(0.0));
   std::vector<float> dots;
   for (size_t f = 0; (f + 1) * kPixel / 2 <= samples.size(); ++f) {
     detector.AddFrame(std::span<const int16_t>(samples).subspan(f * kPixel / 2, kPixel / 2));
