@@ -71,6 +71,7 @@ void TrackingReceiver::Retune(Speed speed, float tuneFrequency) {
 
 void TrackingReceiver::RestartSearch(float tuneFrequency) {
   tune_ = tuneFrequency;
+  ++search_;
   const uint32_t fftSize = TraitsOf(speed_).fftSize;
   spectrum_.Reset(fftSize / 2, tune_, kCaptureHalfRangeHz);
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
@@ -101,7 +102,7 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   const float median = *middle;
 
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
-  PastTrack now{trackedHz_, static_cast<double>(tracker_.DriftHzPerSecond())};
+  PastTrack now{trackedHz_, static_cast<double>(tracker_.DriftHzPerSecond()), search_};
   if (median > 0.0f) {  // not digital silence
     for (size_t k = 0; k < energy.size(); ++k) {
       const float z = energy[k] / median;
@@ -129,8 +130,8 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   if (!(noiseMedian_ > 0.0f)) return 0;
 
   // The dot: the pixel's energy at the tone's frequency then, between bins,
-  // on the sender's pixel grid, as an amplitude over the noise. Until the
-  // look-behind has filled after a reset, nothing is painted.
+  // as an amplitude over the noise. Until the look-behind has filled after a
+  // reset, nothing is painted.
   float amplitude = 0.0f;
   if (framesFed_ > static_cast<uint64_t>(kLookBehindFrames)) {
     const auto [hz, hzPerSecond] = LookBehindTrack();
@@ -158,13 +159,17 @@ std::pair<double, double> TrackingReceiver::LookBehindTrack() {
   // drift to it, votes; the median wins. A track that strayed for a while
   // (in a word space, while a weak tone's sum rises again, before it has
   // settled after the start) is outvoted by the frames around it, and where
-  // a sweep turns, the frames after the turn place the tone before it.
+  // a sweep turns, the frames after the turn place the tone before it. Only
+  // the search the painted frame was heard in votes: after a click the new
+  // search knows nothing of what was heard before it.
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
   const uint64_t newest = framesFed_ - 1;
   const uint64_t painted = newest - kLookBehindFrames;
+  const uint32_t search = past_[painted % past_.size()].search;
   size_t n = 0;
   for (uint64_t f = painted; f <= newest; ++f) {
     const PastTrack& t = past_[f % past_.size()];
+    if (t.search != search) break;
     const double back = static_cast<double>(f - painted) * frameSeconds;
     lookBehindScratch_[n++] = {t.hz - t.hzPerSecond * back, t.hzPerSecond};
   }

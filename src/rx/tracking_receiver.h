@@ -91,6 +91,7 @@ class TrackingReceiver {
   struct PastTrack {
     double hz;
     double hzPerSecond;
+    uint32_t search;  // which search (since the last reset or retune)
   };
 
   HellPlotPainter plot_;
@@ -105,6 +106,7 @@ class TrackingReceiver {
   std::vector<float> scratch_;
   std::array<PastTrack, kLookBehindFrames + 1> past_{};  // by frame, a ring
   uint64_t framesFed_ = 0;
+  uint32_t search_ = 0;
   double trackedHz_ = 0.0;
   std::array<std::pair<double, double>, kLookBehindFrames + 1> lookBehindScratch_{};
   float noiseMedian_ = 0.0f;        // smoothed, for the dot and the contrast
