@@ -53,6 +53,7 @@ void TrackingReceiver::Reset(Speed speed, float tuneFrequency) {
   rawPerFrame_ = fftSize / 4;
   detector_.Reset(fftSize / 2);
   framesFed_ = 0;
+  paintedHz_ = std::numeric_limits<double>::quiet_NaN();
   noiseMedian_ = 0.0f;
   recent_.fill(0.0f);
   recentNext_ = 0;
@@ -135,6 +136,7 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   float amplitude = 0.0f;
   if (framesFed_ > static_cast<uint64_t>(kLookBehindFrames)) {
     const auto [hz, hzPerSecond] = LookBehindTrack();
+    paintedHz_ = hz;
     amplitude = detector_.LateDot(kLookBehindFrames, hz, hzPerSecond, noiseMedian_);
   }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -59,6 +60,10 @@ class TrackingReceiver {
   // what is heard now kLookBehindFrames later, at the frequency the track
   // around and after it gives.
   float TrackedFrequency() const;
+  // The frequency the newest plot dot was measured at (the look-behind's,
+  // for the frame heard kLookBehindFrames before the newest); NaN before the
+  // first dot.
+  float PaintedFrequency() const { return static_cast<float>(paintedHz_); }
   // Its drift, Hz per second.
   float TrackedDrift() const { return tracker_.DriftHzPerSecond(); }
   // The tracked frequency at the end of the slot `slotsAgo` slots back
@@ -108,6 +113,7 @@ class TrackingReceiver {
   uint64_t framesFed_ = 0;
   uint32_t search_ = 0;
   double trackedHz_ = 0.0;
+  double paintedHz_ = std::numeric_limits<double>::quiet_NaN();
   std::array<std::pair<double, double>, kLookBehindFrames + 1> lookBehindScratch_{};
   float noiseMedian_ = 0.0f;        // smoothed, for the dot and the contrast
   std::array<float, 28> recent_{};  // the last column's dot amplitudes

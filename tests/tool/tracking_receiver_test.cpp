@@ -211,6 +211,37 @@ TEST(TrackingReceiverTest, RetuneKeepsWhatIsStillToBePainted) {
   EXPECT_GT(whiteDots(AtSlot12::Reset), whiteDots(AtSlot12::Nothing));
 }
 
+TEST(TrackingReceiverTest, DotsHeardBeforeAClickArePlacedByTheTrackBeforeIt) {
+  // A carrier at 1000 Hz in noise; a click to 1450 Hz, whose range (1150 to
+  // 1750 Hz, and two spare bins) does not reach it. The dots heard before the click are still
+  // measured at 1000 Hz, although the frames after it soon outnumber them in
+  // the look-behind; the dots heard after it follow the new search.
+  const int mode = 2;
+  const float step = Tuning::For(Speed::Cpm12, kTune).txPhaseStep;
+  std::vector<double> carrier(4096 * 24);
+  for (size_t i = 0; i < carrier.size(); ++i) carrier[i] = 8000.0 * std::sin(step * static_cast<double>(i));
+  const auto heard = AddNoiseAndQuantise(carrier, 200.0, 5);
+  TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
+  receiver.Reset(SpeedFromIndex(mode), kTune);
+  EXPECT_TRUE(std::isnan(receiver.PaintedFrequency()));
+  PixelSurface plot(kPlotWidth, kPlotHeight);
+  constexpr size_t kClickSlot = 12;
+  constexpr size_t kFramesPerSlot = 16;
+  for (size_t slot = 0; slot * 4096 < heard.size(); ++slot) {
+    if (slot == kClickSlot) receiver.Retune(SpeedFromIndex(mode), 1450.0f);
+    receiver.FeedSlot(std::span<const int16_t, 4096>(heard.data() + slot * 4096, 4096), plot, 4.0f, 0.0f);
+    if (slot < 7) continue;  // the look-behind is filling and the track settling
+    const size_t framesAfterClick = slot >= kClickSlot ? (slot + 1 - kClickSlot) * kFramesPerSlot : 0;
+    const bool heardBefore = framesAfterClick < static_cast<size_t>(TrackingReceiver::kLookBehindFrames);
+    if (heardBefore) {
+      EXPECT_NEAR(receiver.PaintedFrequency(), 1000.0f, 3.0f) << "slot " << slot;
+    } else {
+      // The new range with its two spare bins starts near 1128 Hz.
+      EXPECT_GT(receiver.PaintedFrequency(), 1100.0f) << "slot " << slot;
+    }
+  }
+}
+
 TEST(TrackingDecodeTest, FinishPaintsTheEndOfARecording) {
   // A recording that stops with the text's last column: the receiver has
   // heard the last characters but paints them only once the look-behind has
