@@ -49,17 +49,16 @@ void PixelDetector::AddFrame(std::span<const int16_t> raw) {
   end_ += step;
 }
 
-void PixelDetector::SumBlocks(size_t lagSamples, double hz, double hzPerSecond, Blocks& blocks) const {
+void PixelDetector::SumBlocks(size_t lagSamples, double hz, double hzPerSecond, int first, int last,
+                              Blocks& blocks) const {
   // Each block is correlated with the tone as it was then: its phase
   // integrates the frequency hz + drift x t, t seconds before the window's
   // newest sample, so that the blocks of one stroke add up in phase.
-  if (samples_.empty()) {  // nothing heard since the reset
-    blocks.fill(0.0);
-    return;
-  }
+  blocks.fill(0.0);
+  if (samples_.empty()) return;  // nothing heard since the reset
   const double newest = static_cast<double>(kHistoryPixels) * pixel_;
   const float* window = samples_.data() + (end_ - lagSamples - static_cast<size_t>(kHistoryPixels) * pixel_);
-  for (int j = 0; j < kBlocks; ++j) {
+  for (int j = first; j < last; ++j) {
     const double start = static_cast<double>(j) * block_;
     const double t0 = (start - newest) / kSampleRate;
     const double tMid = (start + 0.5 * block_ - newest) / kSampleRate;
@@ -77,27 +76,27 @@ void PixelDetector::SumBlocks(size_t lagSamples, double hz, double hzPerSecond, 
   }
 }
 
-void PixelDetector::Measure(double hz, double hzPerSecond) { SumBlocks(0, hz, hzPerSecond, blocks_); }
+void PixelDetector::Measure(double hz, double hzPerSecond) {
+  // NewestPixelPair needs the newest two pixels only.
+  SumBlocks(0, hz, hzPerSecond, kBlocks - 2 * kBlocksPerPixel, kBlocks, blocks_);
+}
 
 float PixelDetector::LateDot(int lagFrames, double hz, double hzPerSecond, float noiseMedian) const {
   if (!(noiseMedian > 0.0f)) return 0.0f;
   const int lag = std::clamp(lagFrames, 0, kMaxLagFrames);
-  Blocks late;
-  SumBlocks(static_cast<size_t>(lag) * (pixel_ / 2), hz, hzPerSecond, late);
   // The frame painted is blocks 6 and 7; the windows are centred on it
-  // (blocks 3 to 10) and a block either side. A set pixel lies in a stroke of
-  // at least two, so one window holds nearly two set pixels; the noise in a
-  // window of two pixels is twice a pixel's.
+  // (blocks 3 to 10) and a block either side, so blocks 2 to 11 are summed.
+  // A set pixel lies in a stroke of at least two, so one window holds nearly
+  // two set pixels; the noise in a window of two pixels is twice a pixel's.
+  constexpr size_t kFirstStart = 2, kLastStart = 4;
+  Blocks late;
+  SumBlocks(static_cast<size_t>(lag) * (pixel_ / 2), hz, hzPerSecond, kFirstStart, kLastStart + 2 * kBlocksPerPixel,
+            late);
   double e = 0.0;
-  for (size_t start = 2; start <= 4; ++start) {
+  for (size_t start = kFirstStart; start <= kLastStart; ++start) {
     e = std::max(e, Energy(std::span<const std::complex<double>>(late).subspan(start, 2 * kBlocksPerPixel)));
   }
   return static_cast<float>(std::sqrt(e / 2.0 / noiseMedian));
-}
-
-float PixelDetector::Dot(double hz, double hzPerSecond, float noiseMedian) {
-  Measure(hz, hzPerSecond);
-  return LateDot(0, hz, hzPerSecond, noiseMedian);
 }
 
 std::complex<double> PixelDetector::NewestPixelPair() const {

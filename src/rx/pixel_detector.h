@@ -53,9 +53,6 @@ class PixelDetector {
   // PixelSpectrum).
   float LateDot(int lagFrames, double hz, double hzPerSecond, float noiseMedian) const;
 
-  // Measure, then the dot of the frame kDelayFrames back.
-  float Dot(double hz, double hzPerSecond, float noiseMedian);
-
   // After Measure: the correlation of the newest pixel with the tone times the
   // conjugate of the pixel's before it, both at Measure's frequency. Within a
   // stroke its angle is 2 pi x (frequency error) x (pixel time).
@@ -63,9 +60,10 @@ class PixelDetector {
 
  private:
   using Blocks = std::array<std::complex<double>, kBlocks>;
-  // The kBlocks quarter-pixel correlations of the window that ended
-  // `lagSamples` before the newest sample, with the tone at `hz` then.
-  void SumBlocks(size_t lagSamples, double hz, double hzPerSecond, Blocks& blocks) const;
+  // Blocks first..last-1 of the kBlocks quarter-pixel correlations of the
+  // window that ended `lagSamples` before the newest sample, with the tone at
+  // `hz` then; the others zero.
+  void SumBlocks(size_t lagSamples, double hz, double hzPerSecond, int first, int last, Blocks& blocks) const;
   size_t KeptSamples() const;
 
   uint32_t pixel_ = 2048;

@@ -112,15 +112,17 @@ void Station::ApplySpeedMode() {
 
 void Station::DeriveTuning(float frequency) {
   tuning_ = Tuning::For(speed_, frequency);
-  // A click sets where the tracking receiver's search starts; what it has
-  // heard but not yet painted is kept.
-  if (tracker_) tracker_->Retune(speed_, tuning_.frequency);
   cwId_.BuildCwId(settings_.callsign, tuning_.frequency, rampTable_);
 }
 
-void Station::TuneToColumn(int x) { DeriveTuning(ClickFrequency(speed_, x)); }
+void Station::TuneToColumn(int x) { TuneToFrequency(ClickFrequency(speed_, x)); }
 
-void Station::TuneToFrequency(float frequency) { DeriveTuning(frequency); }
+void Station::TuneToFrequency(float frequency) {
+  DeriveTuning(frequency);
+  // A click sets where the tracking receiver's search starts; what it has
+  // heard but not yet painted is kept.
+  if (tracker_) tracker_->Retune(speed_, tuning_.frequency);
+}
 
 void Station::SetSensitivity(int position) {
   sensitivity_ = position;

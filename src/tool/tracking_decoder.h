@@ -31,12 +31,12 @@ class TrackingDecoder {
   const TrackingReceiver& Receiver() const { return receiver_; }
 
  private:
+  void PaintSlot(std::span<const int16_t, kSlotSamples> slot);
+
   ReceiveSettings settings_;
   PixelSurface plotSurface_;
   TrackingReceiver receiver_;
   Picture plotLines_;
-  void PaintSlot(std::span<const int16_t, kSlotSamples> slot);
-
   size_t slots_ = 0;
 };
 

@@ -65,7 +65,7 @@ Refined Refine(const std::vector<int16_t>& samples, double hz, double drift, dou
     const double coarse = now + coarseError;
     const double refined = fine.Refine(coarse, drift, frameSeconds);
     // Dot takes the noise's median energy: the mean times ln 2.
-    detector.Dot(refined, drift, static_cast<float>(pixelNoise * std::numbers::ln2));
+    detector.Measure(refined, drift);
     fine.Add(detector.NewestPixelPair() / pixelNoise);
     run.refined.push_back(refined);
     run.truth.push_back(now);
@@ -109,7 +109,7 @@ TEST(FineFrequencyTest, NoiseAloneBarelyMovesTheTrackAndAJumpStartsAfresh) {
   const double pixelNoise = kPixel * std::pow(kNoiseSigma / 32768.0, 2);
   for (size_t f = 0; f < 300; ++f) {
     detector.AddFrame(std::span<const int16_t>(tone).subspan(f * kFrame, kFrame));
-    detector.Dot(fine.Refine(1001.0, 0.0, frameSeconds), 0.0, 1.0f);
+    detector.Measure(fine.Refine(1001.0, 0.0, frameSeconds), 0.0);
     fine.Add(detector.NewestPixelPair() / pixelNoise);
   }
   EXPECT_NEAR(fine.Refine(1001.0, 0.0, frameSeconds), 1000.0, 0.1);

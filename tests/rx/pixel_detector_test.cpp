@@ -61,7 +61,7 @@ TEST(PixelDetectorTest, MeasuresStrokesWhateverTheSendersTiming) {
     int strokes = 0;
     for (size_t f = 0; (f + 1) * kPixel / 2 <= samples.size(); ++f) {
       detector.AddFrame(std::span<const int16_t>(samples).subspan(f * kPixel / 2, kPixel / 2));
-      const float dot = detector.Dot(1000.0, 0.0, 1.0f);
+      const float dot = detector.LateDot(0, 1000.0, 0.0, 1.0f);
       if (f < 16) continue;  // the first windows reach back before the recording
       // The dot shows the frame kDelayFrames back.
       const double frameEnd = (static_cast<double>(f) + 1.0 - PixelDetector::kDelayFrames) * kPixel / 2.0;
@@ -86,7 +86,7 @@ TEST(PixelDetectorTest, LateDotIsTheDotOfAnEarlierFrame) {
   std::vector<float> dots;
   for (size_t f = 0; (f + 1) * kPixel / 2 <= samples.size(); ++f) {
     detector.AddFrame(std::span<const int16_t>(samples).subspan(f * kPixel / 2, kPixel / 2));
-    dots.push_back(detector.Dot(1000.0, 0.0, 1.0f));
+    dots.push_back(detector.LateDot(0, 1000.0, 0.0, 1.0f));
     for (const int lag : {1, 17, PixelDetector::kMaxLagFrames}) {
       if (f < static_cast<size_t>(lag)) continue;
       EXPECT_FLOAT_EQ(detector.LateDot(lag, 1000.0, 0.0, 1.0f), dots[f - static_cast<size_t>(lag)])

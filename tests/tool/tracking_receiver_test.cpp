@@ -51,6 +51,25 @@ void Feed(TrackingDecoder& decoder, const std::vector<int16_t>& samples, After a
   }
 }
 
+// A steady carrier at `hz`, `slots` capture slots long, at 12 char/min's
+// tuning step.
+std::vector<double> Carrier(float hz, size_t slots) {
+  const float step = Tuning::For(Speed::Cpm12, hz).txPhaseStep;
+  std::vector<double> carrier(kSlotSamples * slots);
+  for (size_t i = 0; i < carrier.size(); ++i) carrier[i] = 8000.0 * std::sin(step * static_cast<double>(i));
+  return carrier;
+}
+
+// Feeds a receiver whole slots onto `plot`; `before(slot)` runs before each.
+template <typename Before>
+void FeedReceiver(TrackingReceiver& receiver, PixelSurface& plot, const std::vector<int16_t>& samples, Before before) {
+  for (size_t slot = 0; (slot + 1) * kSlotSamples <= samples.size(); ++slot) {
+    before(slot);
+    receiver.FeedSlot(std::span<const int16_t, kSlotSamples>(samples.data() + slot * kSlotSamples, kSlotSamples), plot,
+                      4.0f, 0.0f);
+  }
+}
+
 int ReadThrough(const std::vector<int16_t>& heard, int mode, float tune = kTune) {
   TrackingDecoder decoder(Settings(mode), tune);
   Feed(decoder, heard, [](size_t) {});
@@ -163,9 +182,7 @@ TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
 
 TEST(TrackingReceiverTest, SlotTrackPerRowAndResetOnRetune) {
   const int mode = 2;
-  const float step = Tuning::For(Speed::Cpm12, 1150.0f).txPhaseStep;
-  std::vector<int16_t> tone(4096 * 20);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000.0 * std::sin(step * i));
+  const std::vector<int16_t> tone = AddNoiseAndQuantise(Carrier(1150.0f, 20), 0.0, 1);
   TrackingDecoder decoder(Settings(mode), kTune);
   EXPECT_TRUE(std::isnan(decoder.Receiver().TrackForRow(0)));
   Feed(decoder, tone, [](size_t) {});
@@ -181,9 +198,7 @@ TEST(TrackingReceiverTest, SlotTrackPerRowAndResetOnRetune) {
   // 1150 Hz is beyond 300 Hz of a 1500 Hz tuning: the track stays inside.
   receiver.Reset(SpeedFromIndex(mode), 1500.0f);
   PixelSurface plot(kPlotWidth, kPlotHeight);
-  for (size_t at = 0; at < tone.size(); at += 4096) {
-    receiver.FeedSlot(std::span<const int16_t, 4096>(tone.data() + at, 4096), plot, 4.0f, 0.0f);
-  }
+  FeedReceiver(receiver, plot, tone, [](size_t) {});
   EXPECT_GE(receiver.TrackedFrequency(), 1500.0f - 300.0f - 30.0f);
 }
 
@@ -192,19 +207,16 @@ TEST(TrackingReceiverTest, RetuneKeepsWhatIsStillToBePainted) {
   // dots heard before it and not yet painted are painted all the same; a
   // reset (a speed change) starts with an empty look-behind, painted white.
   const int mode = 2;
-  const float step = Tuning::For(Speed::Cpm12, kTune).txPhaseStep;
-  std::vector<int16_t> tone(4096 * 24);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000.0 * std::sin(step * i));
+  const std::vector<int16_t> tone = AddNoiseAndQuantise(Carrier(kTune, 24), 0.0, 1);
   enum class AtSlot12 { Nothing, Retune, Reset };
   const auto whiteDots = [&](AtSlot12 what) {
     TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
     receiver.Reset(SpeedFromIndex(mode), kTune);
     PixelSurface plot(kPlotWidth, kPlotHeight);
-    for (size_t slot = 0; slot * 4096 < tone.size(); ++slot) {
+    FeedReceiver(receiver, plot, tone, [&](size_t slot) {
       if (slot == 12 && what == AtSlot12::Retune) receiver.Retune(SpeedFromIndex(mode), kTune);
       if (slot == 12 && what == AtSlot12::Reset) receiver.Reset(SpeedFromIndex(mode), kTune);
-      receiver.FeedSlot(std::span<const int16_t, 4096>(tone.data() + slot * 4096, 4096), plot, 4.0f, 0.0f);
-    }
+    });
     return std::count(plot.Pixels().begin(), plot.Pixels().end(), kWhite);
   };
   EXPECT_EQ(whiteDots(AtSlot12::Retune), whiteDots(AtSlot12::Nothing));
@@ -213,27 +225,25 @@ TEST(TrackingReceiverTest, RetuneKeepsWhatIsStillToBePainted) {
 
 TEST(TrackingReceiverTest, DotsHeardBeforeAClickArePlacedByTheTrackBeforeIt) {
   // A carrier at 1000 Hz in noise; a click to 1450 Hz, whose range (1150 to
-  // 1750 Hz, and two spare bins) does not reach it. The dots heard before the click are still
-  // measured at 1000 Hz, although the frames after it soon outnumber them in
-  // the look-behind; the dots heard after it follow the new search.
+  // 1750 Hz and two spare bins) does not reach it. The dots heard before the
+  // click are still measured at 1000 Hz, although the frames after it soon
+  // outnumber them in the look-behind; the dots heard after it follow the
+  // new search.
   const int mode = 2;
-  const float step = Tuning::For(Speed::Cpm12, kTune).txPhaseStep;
-  std::vector<double> carrier(4096 * 24);
-  for (size_t i = 0; i < carrier.size(); ++i) carrier[i] = 8000.0 * std::sin(step * static_cast<double>(i));
-  const auto heard = AddNoiseAndQuantise(carrier, 200.0, 5);
+  const auto heard = AddNoiseAndQuantise(Carrier(kTune, 24), 200.0, 5);
   TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
   receiver.Reset(SpeedFromIndex(mode), kTune);
   EXPECT_TRUE(std::isnan(receiver.PaintedFrequency()));
   PixelSurface plot(kPlotWidth, kPlotHeight);
   constexpr size_t kClickSlot = 12;
   constexpr size_t kFramesPerSlot = 16;
-  for (size_t slot = 0; slot * 4096 < heard.size(); ++slot) {
+  for (size_t slot = 0; (slot + 1) * kSlotSamples <= heard.size(); ++slot) {
     if (slot == kClickSlot) receiver.Retune(SpeedFromIndex(mode), 1450.0f);
-    receiver.FeedSlot(std::span<const int16_t, 4096>(heard.data() + slot * 4096, 4096), plot, 4.0f, 0.0f);
+    receiver.FeedSlot(std::span<const int16_t, kSlotSamples>(heard.data() + slot * kSlotSamples, kSlotSamples), plot,
+                      4.0f, 0.0f);
     if (slot < 7) continue;  // the look-behind is filling and the track settling
     const size_t framesAfterClick = slot >= kClickSlot ? (slot + 1 - kClickSlot) * kFramesPerSlot : 0;
-    const bool heardBefore = framesAfterClick < static_cast<size_t>(TrackingReceiver::kLookBehindFrames);
-    if (heardBefore) {
+    if (framesAfterClick < static_cast<size_t>(TrackingReceiver::kLookBehindFrames)) {
       EXPECT_NEAR(receiver.PaintedFrequency(), 1000.0f, 3.0f) << "slot " << slot;
     } else {
       // The new range with its two spare bins starts near 1128 Hz.
