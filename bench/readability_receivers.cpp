@@ -7,7 +7,6 @@
 #include "common/tuning.h"
 #include "tool/hell_decoder.h"
 #include "tool/readability_scorer.h"
-#include "tool/tracking_decoder.h"
 
 namespace qvr {
 namespace {
@@ -15,8 +14,10 @@ namespace {
 constexpr int kSensitivity = 20;
 
 // Whole slots only; a short tail is completed with silence as the tool does.
-template <typename Decoder>
-void FeedSlots(std::span<const int16_t> samples, Decoder& decoder) {
+std::vector<int> ReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune, ReceiverKind receiver) {
+  const Speed speed = SpeedFromIndex(speedMode);
+  HellDecoder decoder(ReceiveSettings{speed, Tuning::For(speed, tune), PlotGainFor(kSensitivity), 0.0f, receiver},
+                      samples.size() / kSlotSamples + 1, HellDecoder::WaterfallPicture::Left);
   std::array<int16_t, kSlotSamples> slot{};
   for (size_t at = 0; at < samples.size(); at += kSlotSamples) {
     const size_t n = std::min(kSlotSamples, samples.size() - at);
@@ -24,23 +25,16 @@ void FeedSlots(std::span<const int16_t> samples, Decoder& decoder) {
     std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), int16_t{0});
     decoder.AnalyseSlot(slot);
   }
+  decoder.Finish();
+  return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
 }
 
 std::vector<int> PeakScanReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
-  HellDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin,
-                                      PlotGainFor(kSensitivity), 0.0f},
-                      samples.size() / kSlotSamples + 1);
-  FeedSlots(samples, decoder);
-  return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
+  return ReceiverLevels(samples, speedMode, tune, ReceiverKind::PeakScan);
 }
 
 std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
-  TrackingDecoder decoder(ReceiveSettings{SpeedFromIndex(speedMode), Tuning::For(SpeedFromIndex(speedMode), tune).bin,
-                                          PlotGainFor(kSensitivity), 0.0f},
-                          tune);
-  FeedSlots(samples, decoder);
-  decoder.Finish();
-  return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
+  return ReceiverLevels(samples, speedMode, tune, ReceiverKind::Tracking);
 }
 
 }  // namespace

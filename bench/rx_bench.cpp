@@ -12,7 +12,8 @@
 #include "common/display_tables.h"
 #include "common/tuning.h"
 #include "platform/memory/pixel_surface.h"
-#include "rx/slot_analysis.h"
+#include "rx/capture_handover.h"
+#include "rx/receiver.h"
 
 namespace qvr {
 namespace {
@@ -69,21 +70,18 @@ void BM_ReceiveTick(benchmark::State& state) {
   SilentBox box;
   CaptureHandover capture(input, box);
   capture.OpenCapture(kSampleRate);
-  SpectrumAnalyser analyser;
-  const ScrollRects rects = ComputeScrollRects(600, 81, 521, 433);
-  WaterfallPainter waterfall(rects);
-  HellPlotPainter plot(rects);
-  plot.Activate();
-  PixelSurface waterfallSurface(600, 81);
-  PixelSurface plotSurface(521, 433);
-  Receiver rx{capture, analyser, waterfall, plot, waterfallSurface, plotSurface};
-  const ReceiveSettings settings{speed, Tuning::For(speed, 1000.0f).bin, 4.0f, 0.0f};
-  analyser.RebuildWindowTable(speed);
+  PixelSurface waterfallSurface(kWaterfallWidth, kWaterfallHeight);
+  PixelSurface plotSurface(kPlotWidth, kPlotHeight);
+  Receiver receiver(ReceiveSettings{speed, Tuning::For(speed, 1000.0f), 4.0f, 0.0f},
+                    ComputeScrollRects(kWaterfallWidth, kWaterfallHeight, kPlotWidth, kPlotHeight), &waterfallSurface,
+                    plotSurface);
 
   for (auto _ : state) {
     input.Deliver(audio);
     capture.DrainOneCaptureBuffer();
-    benchmark::DoNotOptimize(AnalyseOldestSlot(rx, settings));
+    receiver.ReceiveSlot(capture.OldestSlot());
+    capture.AdvanceReadCount();
+    benchmark::DoNotOptimize(plotSurface.Pixels().data());
   }
   state.counters["xRealTime"] =
       benchmark::Counter(kSlotSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -10,8 +10,6 @@
 #include <numbers>
 #include <random>
 
-#include "common/display_tables.h"
-#include "platform/memory/pixel_surface.h"
 #include "rx/tracking_receiver.h"
 
 namespace qvr {
@@ -32,13 +30,13 @@ void BM_TrackingSlot(benchmark::State& state) {
       s = static_cast<int16_t>(std::lround(1000.0 * std::sin(phase) + noise(random)));
     }
   }
-  TrackingReceiver receiver(ComputeScrollRects(600, 81, 521, 433));
+  TrackingReceiver receiver;
   receiver.Reset(SpeedFromIndex(mode), 1000.0f);
-  PixelSurface plot(521, 433);
+  std::array<int, kMaxFramesPerSlot> levels{};
   size_t i = 0;
   for (auto _ : state) {
-    receiver.FeedSlot(slots[i++ % slots.size()], plot, 4.0f, 0.0f);
-    benchmark::DoNotOptimize(receiver.TrackedFrequency());
+    receiver.FeedSlot(slots[i++ % slots.size()], 4.0f, 0.0f, levels);
+    benchmark::DoNotOptimize(levels);
   }
   state.counters["xRealTime"] =
       benchmark::Counter(4096.0 / 11025.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

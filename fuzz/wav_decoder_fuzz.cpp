@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qvr::ReceiveSettings settings;
   settings.speed = qvr::SpeedFromIndex(size > 0 ? data[size - 1] % 3 : 2);
+  settings.tuning = qvr::Tuning::For(settings.speed, 1000.0f);
   try {
     const size_t expected = qvr::ExpectedSlots(TempFile());
     qvr::HellDecoder decoder(settings, expected < 64 ? expected : 64);

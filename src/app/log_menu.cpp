@@ -55,8 +55,10 @@ LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& st
   services_.soundOut.ChooseDevice(ProgramSettings::OutputDevice().toStdString());
   archivePicture_ = std::make_unique<ArchivePicture>();
   freeSpace_ = std::make_unique<StorageFreeSpace>();
-  archiveSurface_ = std::make_unique<PixelSurface>(ReceiveArchive::kPlotWidth, ReceiveArchive::kPlotHeight);
-  archive_ = std::make_unique<ReceiveArchive>(services_.clock, *freeSpace_, *archivePicture_, *archiveSurface_);
+  // The archive's picture is made when it starts recording, not at start-up.
+  archive_ = std::make_unique<ReceiveArchive>(
+      services_.clock, *freeSpace_, *archivePicture_,
+      [](int width, int height) -> std::unique_ptr<Surface> { return std::make_unique<PixelSurface>(width, height); });
   // Called inside the station's receive step: the box waits for the window's
   // own turn, and the archive has already stopped.
   archive_->onStopped = [this](const std::string& reason) {

@@ -14,7 +14,6 @@ namespace qvr {
 
 class ArchivePicture;
 class MainWindow;
-class PixelSurface;
 class ReceiveArchive;
 class Station;
 class StorageFreeSpace;
@@ -58,7 +57,6 @@ class LogMenu final : public QObject {
   Station& station_;
   std::unique_ptr<ArchivePicture> archivePicture_;
   std::unique_ptr<StorageFreeSpace> freeSpace_;
-  std::unique_ptr<PixelSurface> archiveSurface_;
   std::unique_ptr<ReceiveArchive> archive_;
   // Each direction's fallback to the default is said once per choice.
   bool inputFallbackTold_ = false;

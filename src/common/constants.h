@@ -22,5 +22,7 @@ inline constexpr float kDefaultTuneFrequency = 1000.0f;
 
 // Samples in one capture slot and in one output buffer (0.37 s).
 inline constexpr std::size_t kSlotSamples = 4096;
+// Analysis frames in one slot at the fastest speed (4 and 8 at the others).
+inline constexpr std::size_t kMaxFramesPerSlot = 16;
 
 }  // namespace qvr

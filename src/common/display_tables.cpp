@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/constants.h"
+#include "common/display_geometry.h"
 
 namespace qvr {
 
@@ -19,10 +20,10 @@ ScrollRects ComputeScrollRects(int w3, int h3, int w2, int h2) {
   ScrollRects r;
   r.waterfallScrollSource = {0, 1, w3, h3};
   r.waterfallScrollDest = {0, 0, w3, h3 - 1};
-  r.stripShiftSource = {2, h2 - 56, w2, h2};
-  r.stripShiftDest = {0, h2 - 56, w2 - 2, h2};
-  r.lineFeedSource = {0, 56, w2, h2};
-  r.lineFeedDest = {0, 0, w2, h2 - 56};
+  r.stripShiftSource = {2, h2 - kPlotLineRows, w2, h2};
+  r.stripShiftDest = {0, h2 - kPlotLineRows, w2 - 2, h2};
+  r.lineFeedSource = {0, kPlotLineRows, w2, h2};
+  r.lineFeedDest = {0, 0, w2, h2 - kPlotLineRows};
   return r;
 }
 

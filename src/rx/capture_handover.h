@@ -91,8 +91,12 @@ class CaptureHandover final : public SoundBufferListener {
   uint32_t CaptureWriteCount() const { return writeCount_; }
   uint32_t CaptureReadCount() const { return readCount_; }
   void AdvanceReadCount() { ++readCount_; }
+  // Whether a slot waits: NewAudio raised and the ring holds an unread slot.
+  bool SlotWaiting() const { return NewAudio() && writeCount_ - readCount_ >= 1u; }
   // Ring slot index mod 8.
   std::span<const int16_t> Slot(uint32_t index) const;
+  // The oldest unread slot.
+  std::span<const int16_t, kSlotSamples> OldestSlot() const { return Slot(readCount_).first<kSlotSamples>(); }
   // Entries now waiting in CaptureQueue.
   int QueuedCount() const;
 

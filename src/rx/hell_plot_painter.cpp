@@ -22,6 +22,13 @@ float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, Speed
   return peak;
 }
 
+int PeakScanLevel(std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin, float plotGain,
+                  float plotThreshold) {
+  const float peak = PeakNearTune(binMagnitude, speed, tuneBin, TraitsOf(speed).peakHalfWidth);
+  // The threshold acts at every speed: the operator's slider works at all three.
+  return DisplayLevel(plotGain, peak - plotThreshold);
+}
+
 HellPlotPainter::HellPlotPainter(const ScrollRects& rects)
     : stripShiftSource_(rects.stripShiftSource),
       stripShiftDest_(rects.stripShiftDest),
@@ -33,35 +40,30 @@ void HellPlotPainter::Activate() {
   plotColumn_ = 0;
 }
 
-void HellPlotPainter::PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, Speed speed,
-                              int32_t tuneBin, float plotGain, float plotThreshold) {
-  const float peak = PeakNearTune(binMagnitude, speed, tuneBin, TraitsOf(speed).peakHalfWidth);
-  // The threshold acts at every speed: the operator's slider works at all three.
-  const float above = peak - plotThreshold;
-  const ColorRef colour = LevelColour(DisplayLevel(plotGain, above));
-
+bool HellPlotPainter::PaintDot(Surface& surface, int level) {
+  const ColorRef colour = LevelColour(std::clamp(level, 0, 255));
   const int w = surface.Width();
-  surface.SetPixel(w - 4, kUpperCopyTop + plotRow_, colour);
-  surface.SetPixel(w - 3, kUpperCopyTop + plotRow_, colour);
-  surface.SetPixel(w - 2, kLowerCopyTop + plotRow_, colour);
-  surface.SetPixel(w - 1, kLowerCopyTop + plotRow_, colour);
+  surface.SetPixel(w - 4, kPlotUpperCopyTop + plotRow_, colour);
+  surface.SetPixel(w - 3, kPlotUpperCopyTop + plotRow_, colour);
+  surface.SetPixel(w - 2, kPlotLowerCopyTop + plotRow_, colour);
+  surface.SetPixel(w - 1, kPlotLowerCopyTop + plotRow_, colour);
 
   --plotRow_;
-  if (plotRow_ >= 0) return;
+  if (plotRow_ >= 0) return false;
   plotRow_ = kTopRow;
   surface.CopyRect(stripShiftDest_, stripShiftSource_);
   ++plotColumn_;
-  if (plotColumn_ >= (w - 1) / 2) {
-    plotColumn_ = 0;
-    surface.CopyRect(lineFeedDest_, lineFeedSource_);
-    ClearPlotStrip(surface);
-  }
+  if (plotColumn_ < (w - 1) / 2) return false;
+  plotColumn_ = 0;
+  surface.CopyRect(lineFeedDest_, lineFeedSource_);
+  ClearPlotStrip(surface);
+  return true;
 }
 
 void HellPlotPainter::ClearPlotStrip(Surface& surface) const {
   const int w = surface.Width();
   const int h = surface.Height();
-  surface.FillRectOutlined({0, h - kStripHeight, w, h}, kWhite, kBlack);
+  surface.FillRectOutlined({0, h - kPlotLineRows, w, h}, kWhite, kBlack);
 }
 
 }  // namespace qvr

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/display_geometry.h"
 #include "common/display_tables.h"
 #include "platform/surface.h"
 #include "rx/spectrum_analyser.h"
@@ -15,14 +16,16 @@ namespace qvr {
 // window wholly outside gives 0. Only a strictly larger value replaces the peak.
 float PeakNearTune(std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin, int halfWidth);
 
+// The peak-scan receiver's dot: the grey level (0 white .. 255 black) of
+// plotGain x (the peak near the tuned column - plotThreshold).
+int PeakScanLevel(std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin, float plotGain,
+                  float plotThreshold);
+
 // Prints the received Hell signal: one dot per analysis frame, 28 dots a
 // column painted upward in two copies, 260 columns a line of text.
 class HellPlotPainter {
  public:
-  static constexpr int kStripHeight = 56;
-  static constexpr int kUpperCopyTop = 377;
-  static constexpr int kLowerCopyTop = 405;
-  static constexpr int kTopRow = 27;
+  static constexpr int kTopRow = kPlotDotsPerColumn - 1;
 
   // The rectangles are taken once, when the window first activates.
   explicit HellPlotPainter(const ScrollRects& rects);
@@ -30,10 +33,11 @@ class HellPlotPainter {
   // PlotRow 27, PlotColumn 0: the state of a freshly activated window.
   void Activate();
 
-  // Plots one frame: grey level of plotGain x (peak - plotThreshold), four
-  // pixels, then the strip shift after a column and the line feed after a line.
-  void PlotDot(Surface& surface, std::span<const float, kWaterfallColumns> binMagnitude, Speed speed, int32_t tuneBin,
-               float plotGain, float plotThreshold);
+  // Paints one dot of grey `level` (0 white .. 255 black) as four pixels,
+  // then the strip shift after a column and the line feed after a line.
+  // Returns true when the dot completed a line: the line feed has moved it
+  // to kPlotFedLineTop.
+  bool PaintDot(Surface& surface, int level);
   // White strip with the one-pixel black outline.
   void ClearPlotStrip(Surface& surface) const;
 

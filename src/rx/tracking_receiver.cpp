@@ -36,16 +36,10 @@ constexpr float kNoiseAmplitude = 1.1f;
 constexpr float kLeastSignalAmplitude = 4.0f;
 // Full black at sensitivity 20 (PlotGain 4).
 constexpr float kFullScale = 64.0f;
-// A column inside every speed's computed columns, for painting a level
-// through the peak-scan plot's painter.
-constexpr int32_t kPaintColumn = 300;
 
 }  // namespace
 
-TrackingReceiver::TrackingReceiver(const ScrollRects& rects) : plot_(rects) {
-  plot_.Activate();
-  Reset(Speed::Cpm3, kDefaultTuneFrequency);
-}
+TrackingReceiver::TrackingReceiver() { Reset(Speed::Cpm3, kDefaultTuneFrequency); }
 
 void TrackingReceiver::Reset(Speed speed, float tuneFrequency) {
   speed_ = speed;
@@ -180,20 +174,17 @@ std::pair<double, double> TrackingReceiver::LookBehindTrack() {
   return *middle;
 }
 
-void TrackingReceiver::FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain,
-                                float plotThreshold) {
+size_t TrackingReceiver::FeedSlot(std::span<const int16_t, kSlotSamples> slot, float plotGain, float plotThreshold,
+                                  std::span<int, kMaxFramesPerSlot> levels) {
+  size_t frames = 0;
   for (size_t at = 0; at + rawPerFrame_ <= slot.size(); at += rawPerFrame_) {
     spectrum_.AddFrame(slot.subspan(at, rawPerFrame_));
     detector_.AddFrame(slot.subspan(at, rawPerFrame_));
-    const int level = LevelOfFrame(plotGain, plotThreshold);
-    // Painted through the peak-scan plot's painter, so the layout is the
-    // same to the pixel: a line of equal magnitudes with unit gain prints
-    // exactly `level`.
-    uniformLine_.fill(static_cast<float>(level));
-    plot_.PlotDot(plotSurface, uniformLine_, speed_, kPaintColumn, 1.0f, 0.0f);
+    levels[frames++] = LevelOfFrame(plotGain, plotThreshold);
   }
   rowTrack_[rowsFed_ % kTrackRows] = TrackedFrequency();
   ++rowsFed_;
+  return frames;
 }
 
 }  // namespace qvr

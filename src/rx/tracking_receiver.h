@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "common/constants.h"
-#include "common/display_tables.h"
+#include "common/display_geometry.h"
 #include "common/speed.h"
-#include "platform/surface.h"
 #include "rx/fine_frequency.h"
 #include "rx/frequency_tracker.h"
-#include "rx/hell_plot_painter.h"
 #include "rx/pixel_detector.h"
 #include "rx/pixel_spectrum.h"
 #include "rx/spectrum_analyser.h"
@@ -25,36 +23,36 @@ namespace qvr {
 // it measures the energy of one Hell pixel at a time (a pixel-long matched
 // filter), follows the signal's frequency through +-300 Hz of the tuning
 // with drifts up to +-5 Hz/s, sets the contrast from the measured noise floor
-// and signal level, and prints the dots into the same Hell plot layout as
-// the peak-scan plot (two copies, a strip shift every 28 dots, a line feed
-// after 260 columns). Fed the same 4096-sample capture slots; no timing of
-// the sender is known, the plot just runs at two dots per Hell pixel.
+// and signal level, and gives one grey level per analysis frame for the Hell
+// plot, as the peak scan does. Fed the same 4096-sample capture slots; no
+// timing of the sender is known, the plot just runs at two dots per Hell
+// pixel.
 class TrackingReceiver {
  public:
   static constexpr float kCaptureHalfRangeHz = 300.0f;
   static constexpr float kMaxDriftHzPerSecond = 6.0f;
-  static constexpr int kTrackRows = 81;  // as many as the waterfall has rows
+  static constexpr int kTrackRows = kWaterfallHeight;
   // The plot paints each dot this many frames (three Hell columns) after it
   // was heard, so that its frequency can be taken from the track around it
   // and after it rather than from the track so far alone.
   static constexpr int kLookBehindFrames = PixelDetector::kMaxLagFrames;
 
-  // The plot's scroll rectangles, as for HellPlotPainter.
-  explicit TrackingReceiver(const ScrollRects& rects);
+  TrackingReceiver();
 
   // Starts afresh for a speed and a tuned frequency: on activation,
-  // a speed change or a retune. The plot's row and column carry on, as the
-  // peak-scan plot's do.
+  // a speed change or a switch of receiver.
   void Reset(Speed speed, float tuneFrequency);
   // Starts the search afresh at a new tuned frequency but keeps what has
   // been heard, so the dots still to be painted are not lost; at another
   // speed, Reset.
   void Retune(Speed speed, float tuneFrequency);
 
-  // One capture slot: 4, 8 or 16 frames, each painting one plot dot with the
-  // operator's sensitivity (PlotGain) and threshold (PlotThreshold, taken as a
-  // percentage of the full level).
-  void FeedSlot(std::span<const int16_t, kSlotSamples> slot, Surface& plotSurface, float plotGain, float plotThreshold);
+  // One capture slot: 4, 8 or 16 frames. Writes each frame's plot dot, a
+  // grey level (0 white .. 255 black) with the operator's sensitivity
+  // (PlotGain) and threshold (PlotThreshold, taken as a percentage of the
+  // full level), into `levels` and returns how many it wrote.
+  size_t FeedSlot(std::span<const int16_t, kSlotSamples> slot, float plotGain, float plotThreshold,
+                  std::span<int, kMaxFramesPerSlot> levels);
 
   // The track's frequency now, Hz, refined between bins. The plot paints
   // what is heard now kLookBehindFrames later, at the frequency the track
@@ -84,7 +82,6 @@ class TrackingReceiver {
 
   Speed CurrentSpeed() const { return speed_; }
   float TuneFrequency() const { return tune_; }
-  const HellPlotPainter& Painter() const { return plot_; }
 
  private:
   void RestartSearch(float tuneFrequency);
@@ -99,7 +96,6 @@ class TrackingReceiver {
     uint32_t search;  // which search (since the last reset or retune)
   };
 
-  HellPlotPainter plot_;
   PixelSpectrum spectrum_;
   PixelDetector detector_;
   FrequencyTracker tracker_;
@@ -122,7 +118,6 @@ class TrackingReceiver {
   size_t rowsFed_ = 0;
   float signalLevel_ = 0.0f;
   float noiseLevel_ = 0.0f;
-  std::array<float, kWaterfallColumns> uniformLine_{};
 };
 
 }  // namespace qvr

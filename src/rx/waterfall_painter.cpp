@@ -36,4 +36,8 @@ void WaterfallPainter::PaintOverloadLine(Surface& surface) const {
   for (int x = 0; x < kWaterfallColumns; ++x) surface.SetPixel(x, y, kOverloadColour);
 }
 
+void WaterfallPainter::PaintTrackMarker(Surface& surface, int32_t column) const {
+  SetMarker(surface, column, surface.Height() - 1, kTrackMarkerColour);
+}
+
 }  // namespace qvr

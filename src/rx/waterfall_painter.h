@@ -31,6 +31,9 @@ class WaterfallPainter {
                          float plotGain, int32_t tuneBin) const;
   // Red across columns 0..599, no markers.
   void PaintOverloadLine(Surface& surface) const;
+  // The tracking receiver's frequency, yellow on the newest row, where the
+  // column is on the picture.
+  void PaintTrackMarker(Surface& surface, int32_t column) const;
 
  private:
   Rect scrollSource_;

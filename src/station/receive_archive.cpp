@@ -5,15 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/display_geometry.h"
 #include "common/display_tables.h"
 #include "common/tuning.h"
 
 namespace qvr {
 namespace {
-
-constexpr int kLineRows = HellPlotPainter::kStripHeight;
-// Where the line feed leaves the line it has just pushed up.
-constexpr int kFedLineTop = ReceiveArchive::kPlotHeight - 2 * kLineRows;
 
 std::string ReceiverName(ReceiverKind receiver) {
   return receiver == ReceiverKind::Tracking ? "tracking" : "peak scan";
@@ -22,12 +19,8 @@ std::string ReceiverName(ReceiverKind receiver) {
 }  // namespace
 
 ReceiveArchive::ReceiveArchive(const UtcClock& clock, FreeSpaceProbe& freeSpace, ArchivePictureSink& picture,
-                               Surface& workSurface)
-    : clock_(clock),
-      freeSpace_(freeSpace),
-      picture_(picture),
-      surface_(workSurface),
-      line_(static_cast<size_t>(kPlotWidth) * kLineRows) {}
+                               SurfaceMaker makeSurface)
+    : clock_(clock), freeSpace_(freeSpace), picture_(picture), makeSurface_(std::move(makeSurface)) {}
 
 ReceiveArchive::~ReceiveArchive() = default;
 
@@ -46,6 +39,9 @@ void ReceiveArchive::Stop() {
   running_ = false;
   wav_.Close();
   recordingName_.clear();
+  // Nothing is painted while the archive is off: its chain and picture go.
+  receiver_.reset();
+  surface_.reset();
 }
 
 std::string ReceiveArchive::FreeSpaceProblem() {
@@ -69,7 +65,10 @@ void ReceiveArchive::SlotAnalysed(std::span<const int16_t, kSlotSamples> slot, c
     if (std::string problem = FreeSpaceProblem(); !problem.empty()) return Fail(problem);
   }
   if (!wav_.Append(slot)) return Fail("cannot write " + wav_.Path());
-  PaintSlot(slot, now);
+  slotTime_ = now;
+  lineFailure_.clear();
+  receiver_->ReceiveSlot(slot);
+  if (!lineFailure_.empty()) Fail(lineFailure_);
 }
 
 bool ReceiveArchive::StartRecording(UtcTime now, const ReceivedSlotSettings& settings) {
@@ -92,53 +91,26 @@ bool ReceiveArchive::StartRecording(UtcTime now, const ReceivedSlotSettings& set
   recordingName_ = name;
   settings_ = settings;
   hour_ = UtcHourNumber(now);
-  plotGain_ = PlotGainFor(settings.sensitivity);
 
   // A fresh chain, as the decoder starts: white plot, first row and column,
   // an analyser with no history.
-  surface_.FillRectOutlined({0, 0, kPlotWidth, kPlotHeight}, kWhite, kWhite);
-  const ScrollRects rects = ComputeScrollRects(TraitsOf(settings.speed).waterfallWidth, 1, kPlotWidth, kPlotHeight);
-  analyser_.reset();
-  painter_.reset();
-  tracker_.reset();
-  if (settings.receiver == ReceiverKind::Tracking) {
-    tracker_ = std::make_unique<TrackingReceiver>(rects);
-    tracker_->Reset(settings.speed, settings.tuneFrequency);
-  } else {
-    analyser_ = std::make_unique<SpectrumAnalyser>();
-    analyser_->RebuildWindowTable(settings.speed);
-    painter_ = std::make_unique<HellPlotPainter>(rects);
-    painter_->Activate();
-  }
+  if (!surface_) surface_ = makeSurface_(kPlotWidth, kPlotHeight);
+  surface_->FillRectOutlined({0, 0, kPlotWidth, kPlotHeight}, kWhite, kWhite);
+  const Speed speed = settings.speed;
+  const ReceiveSettings receive{speed, Tuning::For(speed, settings.tuneFrequency), PlotGainFor(settings.sensitivity),
+                                static_cast<float>(settings.threshold), settings.receiver};
+  receiver_ = std::make_unique<Receiver>(
+      receive, ComputeScrollRects(TraitsOf(speed).waterfallWidth, 1, kPlotWidth, kPlotHeight), nullptr, *surface_);
+  receiver_->SetLineListener([this](std::span<const ColorRef> line) {
+    // A failed line stops the archive once the slot is painted.
+    if (lineFailure_.empty()) lineFailure_ = LineCompleted(line);
+  });
   return true;
 }
 
-void ReceiveArchive::PaintSlot(std::span<const int16_t, kSlotSamples> slot, UtcTime now) {
-  const float threshold = static_cast<float>(settings_.threshold);
-  if (tracker_) {
-    // A slot paints at most 16 dots: at most one line feed.
-    const int columnBefore = tracker_->Painter().PlotColumn();
-    tracker_->FeedSlot(slot, surface_, plotGain_, threshold);
-    if (tracker_->Painter().PlotColumn() < columnBefore) LineCompleted(now);
-    return;
-  }
-  const int32_t tuneBin = Tuning::For(settings_.speed, settings_.tuneFrequency).bin;
-  const size_t rawPerFrame = TraitsOf(settings_.speed).fftSize / 4;
-  for (size_t offset = 0; offset + rawPerFrame <= kSlotSamples; offset += rawPerFrame) {
-    analyser_->AnalyseFrame(settings_.speed, slot.subspan(offset, rawPerFrame));
-    const int columnBefore = painter_->PlotColumn();
-    painter_->PlotDot(surface_, analyser_->BinMagnitude(), settings_.speed, tuneBin, plotGain_, threshold);
-    if (painter_->PlotColumn() < columnBefore && !LineCompleted(now)) return;
-  }
-}
-
-bool ReceiveArchive::LineCompleted(UtcTime now) {
-  for (int y = 0; y < kLineRows; ++y) {
-    for (int x = 0; x < kPlotWidth; ++x) {
-      line_[static_cast<size_t>(y) * kPlotWidth + static_cast<size_t>(x)] = surface_.Pixel(x, kFedLineTop + y);
-    }
-  }
-  const ArchiveLine line{now, settings_, line_, kPlotWidth, kLineRows, recordingName_, wav_.Samples()};
+std::string ReceiveArchive::LineCompleted(std::span<const ColorRef> pixels) {
+  const UtcTime now = slotTime_;
+  const ArchiveLine line{now, settings_, pixels, kPlotWidth, kPlotLineRows, recordingName_, wav_.Samples()};
 
   // The day's log first: a row names the recording even if the picture fails.
   const std::string logPath = folder_ + "/" + FormatUtcDay(now) + "-archive.txt";
@@ -157,15 +129,8 @@ bool ReceiveArchive::LineCompleted(UtcTime now) {
                           recordingName_.c_str(), static_cast<unsigned long long>(line.endSample)) > 0;
   }
   if (log != nullptr && std::fclose(log) != 0) logged = false;
-  if (!logged) {
-    Fail("cannot write " + logPath);
-    return false;
-  }
-  if (std::string problem = picture_.AppendLine(folder_, line); !problem.empty()) {
-    Fail(problem);
-    return false;
-  }
-  return true;
+  if (!logged) return "cannot write " + logPath;
+  return picture_.AppendLine(folder_, line);
 }
 
 }  // namespace qvr

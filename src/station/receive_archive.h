@@ -13,9 +13,7 @@
 #include "common/utc_time.h"
 #include "platform/surface.h"
 #include "platform/utc_clock.h"
-#include "rx/hell_plot_painter.h"
-#include "rx/spectrum_analyser.h"
-#include "rx/tracking_receiver.h"
+#include "rx/receiver.h"
 #include "station/slot_observer.h"
 #include "station/wav_recorder.h"
 
@@ -71,13 +69,15 @@ class FreeSpaceProbe {
 class ReceiveArchive final : public SlotObserver {
  public:
   static constexpr uint64_t kFreeSpaceFloorBytes = 500ull * 1000 * 1000;
-  static constexpr int kPlotWidth = 521;
-  static constexpr int kPlotHeight = 433;
   // Slots between free-space checks (about 24 s); also checked at each new recording.
   static constexpr uint32_t kFreeSpaceCheckSlots = 64;
 
-  // `workSurface` is a kPlotWidth x kPlotHeight surface the archive's chain paints.
-  ReceiveArchive(const UtcClock& clock, FreeSpaceProbe& freeSpace, ArchivePictureSink& picture, Surface& workSurface);
+  // Makes the picture the archive's chain paints (kPlotWidth x kPlotHeight);
+  // asked when a recording starts, released when the archive stops.
+  using SurfaceMaker = std::function<std::unique_ptr<Surface>(int width, int height)>;
+
+  ReceiveArchive(const UtcClock& clock, FreeSpaceProbe& freeSpace, ArchivePictureSink& picture,
+                 SurfaceMaker makeSurface);
   ~ReceiveArchive() override;
 
   // Starts archiving into `folder` (made when missing); returns why it
@@ -94,14 +94,14 @@ class ReceiveArchive final : public SlotObserver {
  private:
   std::string FreeSpaceProblem();
   bool StartRecording(UtcTime now, const ReceivedSlotSettings& settings);
-  void PaintSlot(std::span<const int16_t, kSlotSamples> slot, UtcTime now);
-  bool LineCompleted(UtcTime now);
+  // Logs and draws a completed line; returns why it could not, or an empty string.
+  std::string LineCompleted(std::span<const ColorRef> pixels);
   void Fail(const std::string& reason);
 
   const UtcClock& clock_;
   FreeSpaceProbe& freeSpace_;
   ArchivePictureSink& picture_;
-  Surface& surface_;
+  SurfaceMaker makeSurface_;
   std::string folder_;
   bool running_ = false;
 
@@ -110,11 +110,10 @@ class ReceiveArchive final : public SlotObserver {
   ReceivedSlotSettings settings_;
   int64_t hour_ = 0;
   uint32_t slotsSinceCheck_ = 0;
-  float plotGain_ = 0.0f;
-  std::unique_ptr<SpectrumAnalyser> analyser_;
-  std::unique_ptr<HellPlotPainter> painter_;
-  std::unique_ptr<TrackingReceiver> tracker_;
-  std::vector<ColorRef> line_;  // one line's pixels, reused
+  std::unique_ptr<Surface> surface_;
+  std::unique_ptr<Receiver> receiver_;
+  UtcTime slotTime_{};       // the slot being painted
+  std::string lineFailure_;  // why the slot's completed line could not be kept
 };
 
 }  // namespace qvr

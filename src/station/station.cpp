@@ -4,7 +4,6 @@
 #include "station/station.h"
 
 #include "common/constants.h"
-#include "rx/slot_analysis.h"
 #include "station/setup_panel.h"
 
 namespace qvr {
@@ -37,8 +36,8 @@ StationView Station::View() const {
   v.tuning = tuning_;
   v.sensitivity = sensitivity_;
   v.threshold = threshold_;
-  v.receiver = receiver_;
-  v.trackedFrequency = tracker_ ? tracker_->TrackedFrequency() : tuning_.frequency;
+  v.receiver = receiverKind_;
+  v.trackedFrequency = receiver_ ? receiver_->TrackedFrequency() : tuning_.frequency;
   v.transmitting = playback_.Transmitting();
   v.tuneOn = playback_.TuneOn();
   v.beaconOn = playback_.BeaconOn();
@@ -72,11 +71,8 @@ bool Station::Activate(Speed speed, const DisplaySizes& sizes) {
   const ScrollRects rects =
       ComputeScrollRects(sizes.waterfallWidth, sizes.waterfallHeight, sizes.plotWidth, sizes.plotHeight);
   rampTable_ = BuildRampTable();
-  waterfallPainter_ = std::make_unique<WaterfallPainter>(rects);
-  plotPainter_ = std::make_unique<HellPlotPainter>(rects);
-  plotPainter_->Activate();
-  tracker_ = std::make_unique<TrackingReceiver>(rects);
-  tracker_->Reset(speed_, tuning_.frequency);
+  receiver_ = std::make_unique<Receiver>(ReceiveSettings{speed_, tuning_, plotGain_, PlotThreshold(), receiverKind_},
+                                         rects, &waterfallSurface_, plotSurface_);
   return configRead;
 }
 
@@ -94,7 +90,6 @@ void Station::ApplySpeedMode() {
   if (captureRunning_) capture_.StopForSpeedChange();
   capture_.ResetForSpeedChange();
   playback_.SetTransmitting(false);
-  analyser_.RebuildWindowTable(speed_);
   plotGain_ = PlotGainFor(sensitivity_);
   if (firstActivation_) {
     firstActivation_ = false;
@@ -102,7 +97,7 @@ void Station::ApplySpeedMode() {
   } else {
     DeriveTuning(tuning_.frequency);
   }
-  if (tracker_) tracker_->Reset(speed_, tuning_.frequency);
+  if (receiver_) receiver_->SetSpeed(speed_, tuning_);
   playback_.ResetForSpeedApply();
   txButtonEnabled_ = true;
   cwIdEnabled_ = false;
@@ -121,20 +116,23 @@ void Station::TuneToFrequency(float frequency) {
   DeriveTuning(frequency);
   // A click sets where the tracking receiver's search starts; what it has
   // heard but not yet painted is kept.
-  if (tracker_) tracker_->Retune(speed_, tuning_.frequency);
+  if (receiver_) receiver_->Retune(tuning_);
 }
 
 void Station::SetSensitivity(int position) {
   sensitivity_ = position;
   plotGain_ = PlotGainFor(position);
+  if (receiver_) receiver_->SetLevels(plotGain_, PlotThreshold());
 }
 
-void Station::SetThreshold(int position) { threshold_ = position; }
+void Station::SetThreshold(int position) {
+  threshold_ = position;
+  if (receiver_) receiver_->SetLevels(plotGain_, PlotThreshold());
+}
 
 void Station::SetReceiver(ReceiverKind receiver) {
-  if (receiver == receiver_) return;
-  receiver_ = receiver;
-  if (tracker_) tracker_->Reset(speed_, tuning_.frequency);
+  receiverKind_ = receiver;
+  if (receiver_) receiver_->SetReceiverKind(receiver);
 }
 
 SetUpOutcome Station::ApplySetUp(std::u32string callsignBox, size_t selectionStart, size_t selectionEnd,
@@ -158,27 +156,16 @@ bool Station::RetryOpenCapture() {
 
 bool Station::CaptureBufferQueued() const { return receiveStepsRunning_ && capture_.QueuedCount() > 0; }
 
-bool Station::SlotWaiting() const { return receiveStepsRunning_ && plotPainter_ && ::qvr::SlotWaiting(capture_); }
+bool Station::SlotWaiting() const { return receiveStepsRunning_ && receiver_ && capture_.SlotWaiting(); }
 
 bool Station::AnalyseOldestSlot() {
   if (!SlotWaiting()) return false;
-  if (slotObserver_) {
-    slotObserver_->SlotAnalysed(capture_.Slot(capture_.CaptureReadCount()).first<kSlotSamples>(),
-                                {speed_, tuning_.frequency, sensitivity_, threshold_, receiver_});
-  }
-  Receiver rx{capture_, analyser_, *waterfallPainter_, *plotPainter_, waterfallSurface_, plotSurface_};
-  if (receiver_ == ReceiverKind::PeakScan) return ::qvr::AnalyseOldestSlot(rx, ReceiveNow());
-
-  // The tracking receiver prints the plot from the same slot; the waterfall
-  // is the peak-scan one, with the track marked on its newest row.
-  const std::span<const int16_t> slot = capture_.Slot(capture_.CaptureReadCount());
-  tracker_->FeedSlot(slot.first<kSlotSamples>(), plotSurface_, plotGain_, PlotThreshold());
-  const bool analysed = ::qvr::AnalyseOldestSlot(rx, ReceiveNow(), PlotPainting::Off);
-  const int32_t trackColumn = Tuning::For(speed_, tracker_->TrackedFrequency()).bin;
-  if (trackColumn >= 0 && trackColumn < waterfallSurface_.Width()) {
-    waterfallSurface_.SetPixel(trackColumn, waterfallSurface_.Height() - 1, kTrackMarkerColour);
-  }
-  return analysed;
+  const std::span<const int16_t, kSlotSamples> slot = capture_.OldestSlot();
+  if (slotObserver_)
+    slotObserver_->SlotAnalysed(slot, {speed_, tuning_.frequency, sensitivity_, threshold_, receiverKind_});
+  receiver_->ReceiveSlot(slot);
+  capture_.AdvanceReadCount();
+  return true;
 }
 
 bool Station::ChoosePttMethod(const PttSettings& settings) {

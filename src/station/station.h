@@ -12,11 +12,8 @@
 #include "common/tuning.h"
 #include "platform/message_box.h"
 #include "rx/capture_handover.h"
-#include "rx/hell_plot_painter.h"
 #include "rx/receive_settings.h"
-#include "rx/spectrum_analyser.h"
-#include "rx/tracking_receiver.h"
-#include "rx/waterfall_painter.h"
+#include "rx/receiver.h"
 #include "station/deferred_message_box.h"
 #include "station/ptt_keyer.h"
 #include "station/slot_observer.h"
@@ -177,7 +174,6 @@ class Station {
   void StartTransmit();
   void StopTransmit();
   ModulatorSettings Modulation() const { return {speed_, tuning_, &rampTable_}; }
-  ReceiveSettings ReceiveNow() const { return {speed_, tuning_.bin, plotGain_, PlotThreshold()}; }
 
   std::function<void()> viewListener_;
   ViewFirstMessageBox messages_;
@@ -214,15 +210,13 @@ class Station {
   RampTableType rampTable_;
   StationSettings settings_;
   CaptureHandover capture_;
-  SpectrumAnalyser analyser_;
   TxRing ring_;
   Playback playback_;
   CwId cwId_;
   PttKeyer ptt_;
-  std::unique_ptr<WaterfallPainter> waterfallPainter_;
-  std::unique_ptr<HellPlotPainter> plotPainter_;
-  std::unique_ptr<TrackingReceiver> tracker_;
-  ReceiverKind receiver_ = ReceiverKind::PeakScan;
+  // Made when the window first activates, from the pictures' sizes then.
+  std::unique_ptr<Receiver> receiver_;
+  ReceiverKind receiverKind_ = ReceiverKind::PeakScan;
   SlotObserver* slotObserver_ = nullptr;
 };
 

@@ -3,14 +3,11 @@
 
 #include "common/speed.h"
 #include "common/tuning.h"
+#include "rx/receive_settings.h"
 
 #include <cstdint>
 
 namespace qvr {
-
-// Which receiver prints the Hell plot: the peak scan around the tuned
-// column, or the tracking receiver that follows the signal's frequency.
-enum class ReceiverKind : uint8_t { PeakScan, Tracking };
 
 // What the window shows of the station: it reads this after every intent and
 // mirrors it in its controls and timers. It never reads a control to learn

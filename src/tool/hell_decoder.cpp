@@ -11,109 +11,49 @@
 namespace qvr {
 namespace {
 
-// One-row waterfall: its scroll rectangles are empty, so the per-slot scroll
-// costs nothing, and the row keeps what the last frames painted exactly as
-// the window's bottom row does.
-ScrollRects RectsFor(int waterfallWidth) { return ComputeScrollRects(waterfallWidth, 1, kPlotWidth, kPlotHeight); }
-
-constexpr int kLineRows = HellPlotPainter::kStripHeight;
-constexpr int kStripTop = kPlotHeight - kLineRows;
-// Where the line feed leaves the line it has just pushed up.
-constexpr int kFedLineTop = kStripTop - kLineRows;
+void AppendRows(Picture& picture, std::span<const ColorRef> rows) {
+  picture.pixels.insert(picture.pixels.end(), rows.begin(), rows.end());
+  picture.height += static_cast<int>(rows.size() / static_cast<size_t>(picture.width));
+}
 
 }  // namespace
 
-HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots)
-    : settings_(settings),
-      analyser_(settings.speed),
-      waterfallRow_(TraitsOf(settings.speed).waterfallWidth, 1),
+// One-row waterfall: its scroll rectangles are empty, so the per-slot scroll
+// costs nothing, and the row keeps what the slot painted exactly as the
+// window's bottom row does.
+HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots, WaterfallPicture waterfall)
+    : waterfallRow_(waterfall == WaterfallPicture::Painted
+                        ? std::optional<PixelSurface>(std::in_place, TraitsOf(settings.speed).waterfallWidth, 1)
+                        : std::nullopt),
       plotSurface_(kPlotWidth, kPlotHeight),
-      waterfallPainter_(RectsFor(TraitsOf(settings.speed).waterfallWidth)),
-      plot_(RectsFor(TraitsOf(settings.speed).waterfallWidth)) {
-  plot_.Activate();
-  waterfall_.width = waterfallRow_.Width();
-  waterfall_.pixels.reserve(expectedSlots * static_cast<size_t>(waterfall_.width));
+      receiver_(settings, ComputeScrollRects(TraitsOf(settings.speed).waterfallWidth, 1, kPlotWidth, kPlotHeight),
+                waterfallRow_ ? &*waterfallRow_ : nullptr, plotSurface_) {
+  waterfall_.width = TraitsOf(settings.speed).waterfallWidth;
+  if (waterfallRow_) waterfall_.pixels.reserve(expectedSlots * static_cast<size_t>(waterfall_.width));
   plotLines_.width = kPlotWidth;
-  const size_t frames = expectedSlots * static_cast<size_t>(analyser_.FramesPerSlot());
-  const size_t lines = frames / (28 * ((kPlotWidth - 1) / 2)) + 1;
-  plotLines_.pixels.reserve(lines * kLineRows * kPlotWidth);
-}
-
-void HellDecoder::AppendRows(Picture& picture, const PixelSurface& surface, int firstRow, int rows) const {
-  const auto& pixels = surface.Pixels();
-  const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(firstRow) * surface.Width();
-  picture.pixels.insert(picture.pixels.end(), begin, begin + static_cast<std::ptrdiff_t>(rows) * surface.Width());
-  picture.height += rows;
+  const size_t frames = expectedSlots * (kSlotSamples / SlotAnalyser::RawPerFrame(settings.speed));
+  const size_t lines = frames / kPlotDotsPerLine + 1;
+  plotLines_.pixels.reserve(lines * kPlotLineRows * kPlotWidth);
+  receiver_.SetLineListener([this](std::span<const ColorRef> line) { AppendRows(plotLines_, line); });
 }
 
 void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {
-  analyser_.Analyse(slot, spectra_);
-  PaintSlot(spectra_);
+  receiver_.ReceiveSlot(slot);
+  if (waterfallRow_) AppendRows(waterfall_, waterfallRow_->Pixels());
+  ++slots_;
 }
 
-void HellDecoder::PaintSlot(const SlotSpectra& spectra) {
-  // The window's receive tick, frame by frame, except that the waterfall
-  // row is painted once per slot: every spectrum line paints the same pixels,
-  // and so does every overload line, so only the last of each kind counts,
-  // in the order they came. The row ends up the same as after painting all
-  // 16 lines, at a sixteenth of the cost.
-  waterfallPainter_.Scroll(waterfallRow_);
-  int lastSpectrum = -1;
-  int lastOverload = -1;
-  // BinMagnitude as the analyser would hold it: an overloaded frame leaves
-  // the last clean frame's.
-  const std::array<float, kWaterfallColumns>* magnitudes = &binMagnitude_;
-  for (int frame = 0; frame < spectra.frames; ++frame) {
-    const auto f = static_cast<size_t>(frame);
-    if (spectra.outcomes[f] == FrameOutcome::Spectrum) {
-      magnitudes = &spectra.magnitudes[f];
-      lastSpectrum = frame;
-    } else {
-      lastOverload = frame;
-    }
-    const int columnBefore = plot_.PlotColumn();
-    plot_.PlotDot(plotSurface_, *magnitudes, settings_.speed, settings_.tuneBin, settings_.plotGain,
-                  settings_.plotThreshold);
-    if (plot_.PlotColumn() < columnBefore) AppendRows(plotLines_, plotSurface_, kFedLineTop, kLineRows);
-  }
-  // Kept for the next slot's overloaded frames; it is also what the last
-  // spectrum line of this slot showed.
-  if (magnitudes != &binMagnitude_) binMagnitude_ = *magnitudes;
-  const auto paintSpectrum = [this] {
-    waterfallPainter_.PaintSpectrumLine(waterfallRow_, binMagnitude_, settings_.speed, settings_.plotGain,
-                                        settings_.tuneBin);
-  };
-  if (lastSpectrum > lastOverload) {
-    if (lastOverload >= 0) waterfallPainter_.PaintOverloadLine(waterfallRow_);
-    paintSpectrum();
-  } else if (lastOverload >= 0) {
-    if (lastSpectrum >= 0) paintSpectrum();
-    waterfallPainter_.PaintOverloadLine(waterfallRow_);
-  }
-  AppendRows(waterfall_, waterfallRow_, 0, 1);
+void HellDecoder::PaintSlot(std::span<const int16_t, kSlotSamples> slot, const SlotSpectra& spectra) {
+  receiver_.PaintSlot(slot, spectra);
+  if (waterfallRow_) AppendRows(waterfall_, waterfallRow_->Pixels());
   ++slots_;
 }
 
 Picture HellDecoder::Plot() const {
   Picture picture = plotLines_;
-  AppendRows(picture, plotSurface_, kStripTop, kLineRows);
+  const auto& pixels = plotSurface_.Pixels();
+  AppendRows(picture, std::span<const ColorRef>(pixels).subspan(static_cast<size_t>(kPlotStripTop) * kPlotWidth));
   return picture;
-}
-
-void DecodeFileWith(const std::string& path, const std::function<void(std::span<const int16_t, kSlotSamples>)>& feed,
-                    const std::function<void(double)>& progress) {
-  AudioReader reader(path);
-  std::array<int16_t, kSlotSamples> slot{};
-  size_t slots = 0;
-  while (true) {
-    const size_t n = reader.Read(slot);
-    if (n == 0) break;
-    std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), int16_t{0});
-    feed(slot);
-    if (progress && ++slots % 64 == 0) progress(reader.Progress());
-    if (n < kSlotSamples) break;
-  }
-  if (progress) progress(1.0);
 }
 
 size_t ExpectedSlots(const std::string& path) {
@@ -136,17 +76,19 @@ void DecodeFile(const std::string& path, HellDecoder& decoder, const std::functi
   const auto reportProgress = [&] {
     if (progress && decoder.Slots() % 64 == 0) progress(reader.Progress());
   };
-  if (threads <= 1) {
+  // Without spectra to analyse there is nothing for other threads to do.
+  if (threads <= 1 || !decoder.NeedsSpectra()) {
     std::array<int16_t, kSlotSamples> slot{};
     while (readSlot(slot)) {
       decoder.AnalyseSlot(slot);
       reportProgress();
     }
   } else {
-    AnalyseInParallel(decoder.CurrentSpeed(), threads, readSlot, [&](const SlotSpectra& spectra) {
-      decoder.PaintSlot(spectra);
-      reportProgress();
-    });
+    AnalyseInParallel(decoder.Settings().speed, threads, readSlot,
+                      [&](std::span<const int16_t, kSlotSamples> slot, const SlotSpectra& spectra) {
+                        decoder.PaintSlot(slot, spectra);
+                        reportProgress();
+                      });
   }
   if (progress) progress(1.0);
 }

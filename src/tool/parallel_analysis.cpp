@@ -10,8 +10,7 @@
 namespace qvr {
 namespace {
 
-// A frame's window reaches back over the seven frames before it.
-constexpr size_t kHistoryFrames = 7;
+constexpr size_t kHistoryFrames = SlotAnalyser::kHistoryFrames;
 
 // Raw samples of the frames before the batch, then the batch's slots; filled
 // by the calling thread, analysed by one worker, painted by the caller.
@@ -131,7 +130,8 @@ unsigned DefaultAnalysisThreads() {
 
 void AnalyseInParallel(Speed speed, unsigned threads,
                        const std::function<bool(std::span<int16_t, kSlotSamples>)>& readSlot,
-                       const std::function<void(const SlotSpectra&)>& paintSlot, size_t slotsPerBatch) {
+                       const std::function<void(std::span<const int16_t, kSlotSamples>, const SlotSpectra&)>& paintSlot,
+                       size_t slotsPerBatch) {
   slotsPerBatch = std::max<size_t>(slotsPerBatch, 1);
   AnalysisWorkers workers(speed, std::max(threads, 1u), slotsPerBatch);
   const size_t historyLimit = kHistoryFrames * SlotAnalyser::RawPerFrame(speed);
@@ -153,7 +153,7 @@ void AnalyseInParallel(Speed speed, unsigned threads,
     }
     if (workers.AllPainted()) break;
     Batch& b = workers.WaitForOldest();
-    for (size_t i = 0; i < b.slots; ++i) paintSlot(b.spectra[i]);
+    for (size_t i = 0; i < b.slots; ++i) paintSlot(b.Slot(i), b.spectra[i]);
     workers.Painted();
   }
 }

@@ -6,7 +6,8 @@
 #include <functional>
 #include <span>
 
-#include "tool/slot_analyser.h"
+#include "common/constants.h"
+#include "rx/receiver.h"
 
 namespace qvr {
 
@@ -19,9 +20,9 @@ inline constexpr size_t kSlotsPerBatch = 32;
 
 // Analyses a recording slot by slot on `threads` worker threads while the
 // calling thread paints. `readSlot` fills the next slot and returns false
-// when there is none; `paintSlot` gets every slot's spectra, in order, on
-// the calling thread, exactly as one SlotAnalyser run over all the slots
-// would give them.
+// when there is none; `paintSlot` gets every slot with its spectra, in
+// order, on the calling thread, exactly as one SlotAnalyser run over all the
+// slots would give them.
 //
 // The slots go out in batches of `slotsPerBatch`. A batch's analyser starts
 // fresh and is first given the seven frames before the batch, which is all
@@ -30,6 +31,7 @@ inline constexpr size_t kSlotsPerBatch = 32;
 // An exception from either callback stops the workers and is passed on.
 void AnalyseInParallel(Speed speed, unsigned threads,
                        const std::function<bool(std::span<int16_t, kSlotSamples>)>& readSlot,
-                       const std::function<void(const SlotSpectra&)>& paintSlot, size_t slotsPerBatch = kSlotsPerBatch);
+                       const std::function<void(std::span<const int16_t, kSlotSamples>, const SlotSpectra&)>& paintSlot,
+                       size_t slotsPerBatch = kSlotsPerBatch);
 
 }  // namespace qvr

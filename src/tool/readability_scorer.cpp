@@ -3,13 +3,11 @@
 
 #include <cmath>
 
+#include "common/display_geometry.h"
 #include "tx/glyph_table.h"
 
 namespace qvr {
 namespace {
-
-constexpr int kFramesPerColumn = 28;
-constexpr int kLineColumns = (kPlotWidth - 1) / 2;
 
 void AppendGlyph(std::vector<float>& frames, const GlyphRecord& glyph) {
   for (uint32_t c = 0; c < glyph.columnCount; ++c) {
@@ -40,15 +38,15 @@ double Correlation(std::span<const int> levels, size_t at, std::span<const float
 }  // namespace
 
 std::vector<int> PlotFrameLevels(const Picture& plot, int lastLineColumns) {
-  const int lines = plot.height / HellPlotPainter::kStripHeight;
+  const int lines = plot.height / kPlotLineRows;
   std::vector<int> levels;
   for (int line = 0; line < lines; ++line) {
-    const int columns = line == lines - 1 ? lastLineColumns : kLineColumns;
-    const int lowerTop = line * HellPlotPainter::kStripHeight + kFramesPerColumn;
+    const int columns = line == lines - 1 ? lastLineColumns : kPlotColumnsPerLine;
+    const int lowerTop = line * kPlotLineRows + kPlotDotsPerColumn;
     for (int k = 0; k < columns; ++k) {
       // Column k has moved two pixels left for each column completed after it.
       const int x = plot.width - 1 - 2 * (columns - k);
-      for (int row = kFramesPerColumn - 1; row >= 0; --row) {
+      for (int row = kPlotDotsPerColumn - 1; row >= 0; --row) {
         const ColorRef c =
             plot.pixels[static_cast<size_t>(lowerTop + row) * static_cast<size_t>(plot.width) + static_cast<size_t>(x)];
         levels.push_back(255 - static_cast<int>(c & 0xFF));
@@ -63,7 +61,7 @@ std::vector<float> SentFramePattern(std::string_view text) {
   for (const char ch : text) {
     const auto code = static_cast<uint8_t>(ch);
     if (ch == ' ') {
-      frames.insert(frames.end(), 4 * kFramesPerColumn, 0.0f);
+      frames.insert(frames.end(), 4 * kPlotDotsPerColumn, 0.0f);
     } else if (code >= kFirstGlyphCode && code <= kLastGlyphCode) {
       AppendGlyph(frames, GlyphFor(code));
     }
@@ -84,7 +82,7 @@ std::vector<CharacterScore> ScoreReadability(std::span<const int> levels, std::s
   for (const char ch : text) {
     const auto code = static_cast<uint8_t>(ch);
     if (code < kFirstGlyphCode || code > kLastGlyphCode) {
-      if (ch == ' ') from += 4 * kFramesPerColumn;
+      if (ch == ' ') from += 4 * kPlotDotsPerColumn;
       continue;
     }
     std::vector<float> sent;

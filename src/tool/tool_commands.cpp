@@ -21,7 +21,6 @@
 #include "tool/parallel_analysis.h"
 #include "tool/png_writer.h"
 #include "tool/tool_error.h"
-#include "tool/tracking_decoder.h"
 #include "tx/cw_id.h"
 
 namespace qvr {
@@ -414,33 +413,19 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     ReceiveSettings settings;
     settings.speed = speed;
-    settings.tuneBin = Tuning::For(speed, frequency).bin;
+    settings.tuning = Tuning::For(speed, frequency);
     settings.plotGain = PlotGainFor(sensitivity);
     settings.plotThreshold = static_cast<float>(threshold);
+    settings.receiver = track ? ReceiverKind::Tracking : ReceiverKind::PeakScan;
 
     ProgressReport progress(err, progressIsTty, quiet);
-    if (track) {
-      // The plot from the tracking receiver; the waterfall is the same
-      // analysis as always.
-      TrackingDecoder tracking(settings, frequency);
-      std::optional<HellDecoder> waterfall;
-      if (!waterfallPath.empty()) waterfall.emplace(settings, ExpectedSlots(input));
-      DecodeFileWith(
-          input,
-          [&](std::span<const int16_t, kSlotSamples> slot) {
-            tracking.AnalyseSlot(slot);
-            if (waterfall) waterfall->AnalyseSlot(slot);
-          },
-          std::ref(progress));
-      tracking.Finish();
-      if (waterfall) WritePng(waterfallPath, waterfall->Waterfall());
-      if (!plotPath.empty()) WritePng(plotPath, tracking.Plot());
-      return 0;
-    }
-    HellDecoder decoder(settings, ExpectedSlots(input));
+    HellDecoder decoder(
+        settings, ExpectedSlots(input),
+        waterfallPath.empty() ? HellDecoder::WaterfallPicture::Left : HellDecoder::WaterfallPicture::Painted);
     DecodeFile(input, decoder, std::ref(progress), threads);
     // A recording without samples gives no picture; the fault is the input's.
     if (decoder.Slots() == 0) throw ToolError(input + ": nothing to draw (no sound was read)");
+    decoder.Finish();
     if (!waterfallPath.empty()) WritePng(waterfallPath, decoder.Waterfall());
     if (!plotPath.empty()) WritePng(plotPath, decoder.Plot());
     return 0;

@@ -91,13 +91,11 @@ TEST(WaterfallPainter, OverloadLineAndScroll) {
   EXPECT_EQ(surface.Pixel(599, 0), kLime);
 }
 
-// Each frame's magnitude is chosen so the dot for PlotRow r has level 28 - r.
-void PlotFrames(HellPlotPainter& plot, Surface& surface, int frames) {
-  Magnitudes m{};
-  for (int f = 0; f < frames; ++f) {
-    m[300] = static_cast<float>(28 - plot.PlotRow()) + 0.5f;
-    plot.PlotDot(surface, m, Speed::Cpm3, 300, 1.0f, 0.0f);
-  }
+// The dot for PlotRow r has level 28 - r. Returns the lines completed.
+int PlotFrames(HellPlotPainter& plot, Surface& surface, int frames) {
+  int lines = 0;
+  for (int f = 0; f < frames; ++f) lines += plot.PaintDot(surface, 28 - plot.PlotRow());
+  return lines;
 }
 ColorRef RowColour(int plotRow) { return kGreyMap[255 - (28 - plotRow)]; }
 
@@ -136,13 +134,13 @@ TEST(HellPlotPainter, LineFeedAfter260ColumnsClearsTheStrip) {
   PixelSurface surface(521, 433);
   HellPlotPainter plot(kRects);
   plot.Activate();
-  PlotFrames(plot, surface, 260 * 28 - 1);
+  EXPECT_EQ(PlotFrames(plot, surface, 260 * 28 - 1), 0);
   EXPECT_EQ(plot.PlotColumn(), 259);
   EXPECT_EQ(plot.PlotRow(), 0);
   EXPECT_EQ(surface.Pixel(0, 377), RowColour(0)) << "no line feed yet: the text fills the strip";
   const ColorRef aboveBefore = surface.Pixel(515, 321);
 
-  PlotFrames(plot, surface, 1);  // 7280th frame: shift, line feed and clearing
+  EXPECT_EQ(PlotFrames(plot, surface, 1), 1);  // 7280th frame: shift, line feed and clearing
   EXPECT_EQ(plot.PlotColumn(), 0);
   EXPECT_EQ(plot.PlotRow(), 27);
   EXPECT_EQ(aboveBefore, kWhite);
@@ -167,7 +165,7 @@ TEST(HellPlotPainter, ThresholdActsAtEverySpeed) {
       HellPlotPainter plot(kRects);
       Magnitudes m{};
       m[200] = c.peak;
-      plot.PlotDot(surface, m, SpeedFromIndex(mode), 200, 4.0f, 10.0f);
+      plot.PaintDot(surface, PeakScanLevel(m, SpeedFromIndex(mode), 200, 4.0f, 10.0f));
       EXPECT_EQ(surface.Pixel(517, 404), c.colour);
     }
   }

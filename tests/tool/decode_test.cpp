@@ -11,9 +11,6 @@
 #include "common/display_tables.h"
 #include "common/tuning.h"
 #include "glyph_reader.h"
-#include "platform/fake/fake_message_box.h"
-#include "platform/fake/fake_sound.h"
-#include "rx/slot_analysis.h"
 #include "tool/hell_encoder.h"
 #include "tool_test_files.h"
 
@@ -26,7 +23,7 @@ constexpr const char* kText = "CQ DE PA3XYZ";
 // can be read as levels.
 ReceiveSettings SettingsFor(int mode, float frequency = 1000.0f) {
   const Speed speed = SpeedFromIndex(mode);
-  return ReceiveSettings{speed, Tuning::For(speed, frequency).bin, PlotGainFor(5), 0.0f};
+  return ReceiveSettings{speed, Tuning::For(speed, frequency), PlotGainFor(5), 0.0f};
 }
 
 void ExpectAllGlyphsFound(const HellDecoder& decoder, const std::string& text) {
@@ -130,79 +127,10 @@ TEST(AudioReaderTest, SixteenBitInputIsKeptExactlyAndFloatIsRoundedAndClipped) {
   EXPECT_EQ(ToSample16(-1.5f), -32768);
 }
 
-// The window's own receive tick on the same audio, painting every frame.
-struct WindowReceiver {
-  explicit WindowReceiver(int mode)
-      : rects(ComputeScrollRects(600, 81, kPlotWidth, kPlotHeight)),
-        waterfallSurface(TraitsOf(SpeedFromIndex(mode)).waterfallWidth, 81),
-        plotSurface(kPlotWidth, kPlotHeight),
-        waterfall(rects),
-        plot(rects) {
-    settings = SettingsFor(mode);
-    analyser.RebuildWindowTable(settings.speed);
-    plot.Activate();
-    capture.OpenCapture(kSampleRate);
-  }
-  void Tick(std::span<const int16_t> slot) {
-    ASSERT_TRUE(input.Deliver(slot));
-    ASSERT_TRUE(capture.DrainOneCaptureBuffer());
-    Receiver rx{capture, analyser, waterfall, plot, waterfallSurface, plotSurface};
-    ASSERT_TRUE(AnalyseOldestSlot(rx, settings));
-  }
-
-  FakeSoundInput input;
-  FakeMessageBox messages;
-  CaptureHandover capture{input, messages};
-  SpectrumAnalyser analyser;
-  ScrollRects rects;
-  PixelSurface waterfallSurface;
-  PixelSurface plotSurface;
-  WaterfallPainter waterfall;
-  HellPlotPainter plot;
-  ReceiveSettings settings;
-};
-
-TEST(DecodeEquivalenceTest, PicturesAreWhatTheWindowShows) {
-  for (int mode : {0, 2}) {
-    SCOPED_TRACE(mode);
-    auto samples = EncodeTextToSamples(U"E", EncodeSettings{SpeedFromIndex(mode), 1000.0f, std::nullopt});
-    samples.resize((samples.size() / 4096 + 1) * 4096 * 2, 0);
-    // Clipping in a few places: overloaded frames at the end of one slot,
-    // in the middle of another, and at the start of a third.
-    for (size_t at : {4096 * 3 - 300, 4096 * 5 + 2000, 4096 * 7 + 10}) {
-      for (size_t i = at; i < at + 40; ++i) samples[i] = i % 2 ? 32767 : 32760;
-    }
-    HellDecoder decoder(SettingsFor(mode));
-    WindowReceiver window(mode);
-    const int width = window.waterfallSurface.Width();
-    for (size_t slot = 0; slot < samples.size() / 4096; ++slot) {
-      const std::span<const int16_t, 4096> part(samples.data() + slot * 4096, 4096);
-      decoder.AnalyseSlot(part);
-      window.Tick(part);
-      // The newest waterfall row is the window's bottom row.
-      const auto& rows = decoder.Waterfall().pixels;
-      for (int x = 0; x < width; ++x) {
-        ASSERT_EQ(rows[slot * static_cast<size_t>(width) + static_cast<size_t>(x)],
-                  window.waterfallSurface.Pixel(x, 80))
-            << "slot " << slot << " column " << x;
-      }
-    }
-    // The strip as it stands is the plot's last text line.
-    const Picture plot = decoder.Plot();
-    const int lastTop = plot.height - HellPlotPainter::kStripHeight;
-    for (int y = 0; y < HellPlotPainter::kStripHeight; ++y) {
-      for (int x = 0; x < kPlotWidth; ++x) {
-        ASSERT_EQ(plot.pixels[static_cast<size_t>(lastTop + y) * kPlotWidth + static_cast<size_t>(x)],
-                  window.plotSurface.Pixel(x, kPlotHeight - HellPlotPainter::kStripHeight + y));
-      }
-    }
-  }
-}
-
 TEST(DecodeEquivalenceTest, EveryCompletedLineIsKept) {
   // 12 char/min: 16 frames a slot, 7280 frames a line: three lines need 1365
   // slots. A steady tone prints every dot black, silence white.
-  HellDecoder decoder(ReceiveSettings{Speed::Cpm12, Tuning::For(Speed::Cpm12, 1000.0f).bin, PlotGainFor(20), 0.0f});
+  HellDecoder decoder(ReceiveSettings{Speed::Cpm12, Tuning::For(Speed::Cpm12, 1000.0f), PlotGainFor(20), 0.0f});
   std::vector<int16_t> slot(4096);
   const float step = Tuning::For(Speed::Cpm12, 1000.0f).txPhaseStep;
   for (size_t i = 0; i < slot.size(); ++i) slot[i] = static_cast<int16_t>(20000.0 * std::sin(step * i));
@@ -212,7 +140,7 @@ TEST(DecodeEquivalenceTest, EveryCompletedLineIsKept) {
     decoder.AnalyseSlot(std::span<const int16_t, 4096>(n < 455 ? slot.data() : silence.data(), 4096));
   }
   const Picture plot = decoder.Plot();
-  ASSERT_EQ(plot.height, 4 * HellPlotPainter::kStripHeight);
+  ASSERT_EQ(plot.height, 4 * kPlotLineRows);
   auto pixel = [&](int x, int y) { return plot.pixels[static_cast<size_t>(y) * kPlotWidth + static_cast<size_t>(x)]; };
   // Line 1 (never cleared) is black in the middle; line 2 starts silent.
   EXPECT_EQ(pixel(260, 10), kBlack);

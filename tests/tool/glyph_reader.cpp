@@ -28,12 +28,12 @@ std::vector<bool> GlyphFrames(const GlyphRecord& glyph) {
 
 std::vector<int> FrameLevels(const HellDecoder& decoder) {
   const Picture plot = decoder.Plot();
-  const int lines = plot.height / HellPlotPainter::kStripHeight;
+  const int lines = plot.height / kPlotLineRows;
   std::vector<int> levels;
   for (int line = 0; line < lines; ++line) {
     const bool last = line == lines - 1;
     const int columns = last ? decoder.PlotColumn() : kLineColumns;
-    const int lowerTop = line * HellPlotPainter::kStripHeight + kFramesPerColumn;
+    const int lowerTop = line * kPlotLineRows + kFramesPerColumn;
     for (int k = 0; k < columns; ++k) {
       // Column k has moved two pixels left for each column completed since.
       const int x = kPlotWidth - 1 - 2 * (columns - k);

@@ -10,6 +10,7 @@
 
 #include "common/display_tables.h"
 #include "common/tuning.h"
+#include "rx/receiver.h"
 #include "rx/waterfall_painter.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
@@ -55,12 +56,15 @@ void ExpectSamePictures(const HellDecoder& a, const HellDecoder& b) {
 }
 
 TEST(ParallelDecodeTest, ThreadedDecodeGivesTheSinglyThreadedPictures) {
-  for (int mode : {0, 2}) {
-    SCOPED_TRACE(mode);
+  for (const auto& [mode, receiver] : {std::pair{0, ReceiverKind::PeakScan},
+                                       {2, ReceiverKind::PeakScan},
+                                       {0, ReceiverKind::Tracking},
+                                       {2, ReceiverKind::Tracking}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << mode << (receiver == ReceiverKind::Tracking ? " tracking" : ""));
     const auto dir = test::ScratchDir();
     test::WriteWav(dir / "in.wav", ClippedRecording(mode, 2 * kSlotsPerBatch + 40));
-    const ReceiveSettings settings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f).bin,
-                                   PlotGainFor(20), 0.0f};
+    const ReceiveSettings settings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f), PlotGainFor(20),
+                                   0.0f, receiver};
 
     HellDecoder single(settings);
     DecodeFile((dir / "in.wav").string(), single, {}, 1);
@@ -101,7 +105,8 @@ TEST(ParallelDecodeTest, EveryBatchSizeGivesTheSameSpectra) {
     for (size_t i = 0; i < slots; ++i) {
       analyser.Analyse(slot(i), expected[i]);
       overloaded += static_cast<int>(std::count(
-          expected[i].outcomes.begin(), expected[i].outcomes.begin() + expected[i].frames, FrameOutcome::Overload));
+          expected[i].outcomes.begin(), expected[i].outcomes.begin() + static_cast<std::ptrdiff_t>(expected[i].frames),
+          FrameOutcome::Overload));
     }
     ASSERT_GE(overloaded, 16);
 
@@ -118,11 +123,12 @@ TEST(ParallelDecodeTest, EveryBatchSizeGivesTheSameSpectra) {
               ++read;
               return true;
             },
-            [&](const SlotSpectra& got) {
+            [&](std::span<const int16_t, kSlotSamples> samples, const SlotSpectra& got) {
               ASSERT_LT(painted, slots);
+              ASSERT_TRUE(std::equal(samples.begin(), samples.end(), slot(painted).begin()));
               const SlotSpectra& want = expected[painted++];
               ASSERT_EQ(got.frames, want.frames);
-              for (size_t f = 0; f < static_cast<size_t>(want.frames); ++f) {
+              for (size_t f = 0; f < want.frames; ++f) {
                 ASSERT_EQ(got.outcomes[f], want.outcomes[f]) << "slot " << painted - 1 << " frame " << f;
                 if (want.outcomes[f] == FrameOutcome::Spectrum) {
                   ASSERT_EQ(std::memcmp(got.magnitudes[f].data(), want.magnitudes[f].data(),
@@ -148,12 +154,11 @@ TEST(ParallelDecodeTest, AFailureWhileReadingOrPaintingStopsTheThreadsAndIsPasse
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(dir / "cut.wav", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   }
-  HellDecoder cut(
-      ReceiveSettings{SpeedFromIndex(2), Tuning::For(SpeedFromIndex(2), 1000.0f).bin, PlotGainFor(20), 0.0f});
+  HellDecoder cut(ReceiveSettings{SpeedFromIndex(2), Tuning::For(SpeedFromIndex(2), 1000.0f), PlotGainFor(20), 0.0f});
   EXPECT_THROW(DecodeFile((dir / "cut.wav").string(), cut, {}, 2), ToolError);
 
   size_t painted = 0;
-  const auto paintThenFail = [&](const SlotSpectra&) {
+  const auto paintThenFail = [&](std::span<const int16_t, kSlotSamples>, const SlotSpectra&) {
     if (++painted == kSlotsPerBatch + 3) throw std::runtime_error("painting failed");
   };
   const auto endless = [](std::span<int16_t, kSlotSamples> out) {

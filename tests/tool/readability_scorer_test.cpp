@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "common/tuning.h"
@@ -12,22 +13,22 @@
 namespace qvr {
 namespace {
 
-HellDecoder DecodeText(const std::string& text, int mode) {
+std::unique_ptr<HellDecoder> DecodeText(const std::string& text, int mode) {
   std::vector<int16_t> samples(5000, 0);
   const auto sent = EncodeTextToSamples(DecodeUtf8(text), EncodeSettings{SpeedFromIndex(mode), 1000.0f, std::nullopt});
   samples.insert(samples.end(), sent.begin(), sent.end());
   samples.resize((samples.size() / 4096 + 8) * 4096, 0);
-  HellDecoder decoder(
-      ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f).bin, PlotGainFor(5), 0.0f});
+  auto decoder = std::make_unique<HellDecoder>(
+      ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f), PlotGainFor(5), 0.0f});
   for (size_t at = 0; at < samples.size(); at += 4096) {
-    decoder.AnalyseSlot(std::span<const int16_t, 4096>(samples.data() + at, 4096));
+    decoder->AnalyseSlot(std::span<const int16_t, 4096>(samples.data() + at, 4096));
   }
   return decoder;
 }
 
 TEST(ReadabilityScorerTest, FrameLevelsAndPatternAgreeWithTheTestReader) {
-  const HellDecoder decoder = DecodeText("HI", 2);
-  EXPECT_EQ(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), test::FrameLevels(decoder));
+  const auto decoder = DecodeText("HI", 2);
+  EXPECT_EQ(PlotFrameLevels(decoder->Plot(), decoder->PlotColumn()), test::FrameLevels(*decoder));
   const auto expected = test::ExpectedFrames("A B");
   const auto pattern = SentFramePattern("A B");
   ASSERT_EQ(pattern.size(), expected.size());
@@ -36,8 +37,8 @@ TEST(ReadabilityScorerTest, FrameLevelsAndPatternAgreeWithTheTestReader) {
 
 TEST(ReadabilityScorerTest, CleanSignalReadsEveryCharacterAndOnlyTheSentText) {
   const std::string text = "CQ DE PA0XYZ";
-  const HellDecoder decoder = DecodeText(text, 2);
-  const auto levels = PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
+  const auto decoder = DecodeText(text, 2);
+  const auto levels = PlotFrameLevels(decoder->Plot(), decoder->PlotColumn());
   const auto scores = ScoreReadability(levels, text);
   ASSERT_EQ(scores.size(), 10u);
   for (const auto& s : scores) {

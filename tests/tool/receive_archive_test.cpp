@@ -16,7 +16,6 @@
 #include "station/receive_archive.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
-#include "tool/tracking_decoder.h"
 #include "tool_test_files.h"
 
 namespace qvr {
@@ -90,19 +89,12 @@ class ReceiveArchiveTest : public ::testing::Test {
   }
   // The completed lines of the tool's decode of one recording.
   static std::vector<std::vector<ColorRef>> DecodedLines(const std::string& path, const ReceivedSlotSettings& s) {
-    const ReceiveSettings rx{s.speed, Tuning::For(s.speed, s.tuneFrequency).bin, PlotGainFor(s.sensitivity),
-                             static_cast<float>(s.threshold)};
-    Picture plot;
-    if (s.receiver == ReceiverKind::Tracking) {
-      TrackingDecoder decoder(rx, s.tuneFrequency);
-      DecodeFileWith(path, [&](std::span<const int16_t, kSlotSamples> slot) { decoder.AnalyseSlot(slot); });
-      plot = decoder.Plot();
-    } else {
-      HellDecoder decoder(rx);
-      DecodeFile(path, decoder);
-      plot = decoder.Plot();
-    }
-    const size_t lineSize = static_cast<size_t>(kPlotWidth) * HellPlotPainter::kStripHeight;
+    const ReceiveSettings rx{s.speed, Tuning::For(s.speed, s.tuneFrequency), PlotGainFor(s.sensitivity),
+                             static_cast<float>(s.threshold), s.receiver};
+    HellDecoder decoder(rx);
+    DecodeFile(path, decoder);
+    const Picture plot = decoder.Plot();
+    const size_t lineSize = static_cast<size_t>(kPlotWidth) * kPlotLineRows;
     std::vector<std::vector<ColorRef>> lines;
     for (size_t at = 0; at + 2 * lineSize <= plot.pixels.size(); at += lineSize) {  // the last is the open strip
       lines.emplace_back(plot.pixels.begin() + static_cast<std::ptrdiff_t>(at),
@@ -129,8 +121,11 @@ class ReceiveArchiveTest : public ::testing::Test {
   FakeUtcClock clock;
   SettableFreeSpace freeSpace;
   MemoryPicture picture;
-  PixelSurface workSurface{ReceiveArchive::kPlotWidth, ReceiveArchive::kPlotHeight};
-  ReceiveArchive archive{clock, freeSpace, picture, workSurface};
+  int surfacesMade = 0;
+  ReceiveArchive archive{clock, freeSpace, picture, [this](int width, int height) -> std::unique_ptr<Surface> {
+                           ++surfacesMade;
+                           return std::make_unique<PixelSurface>(width, height);
+                         }};
   std::vector<std::string> stops;
 };
 
@@ -175,9 +170,13 @@ TEST_F(ReceiveArchiveTest, AnHourHoldsEveryLineWithItsTimeAndEqualsTheDecodeOfIt
 }
 
 TEST_F(ReceiveArchiveTest, TrackingLinesEqualTheTrackingDecode) {
+  // The archive's picture is made when it first records, not before.
+  EXPECT_EQ(surfacesMade, 0);
   ASSERT_EQ(archive.Start(folder.string()), "");
+  EXPECT_EQ(surfacesMade, 0);
   SimulatedSignal signal(Speed::Cpm12);
   Feed(signal, 1500, [](int) { return ReceivedSlotSettings{Speed::Cpm12, 990.0f, 20, 5, ReceiverKind::Tracking}; });
+  EXPECT_EQ(surfacesMade, 1);
   ASSERT_GE(picture.lines.size(), 2u);
   ExpectDecodesEqualArchive();
 }

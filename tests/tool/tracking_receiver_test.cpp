@@ -13,11 +13,11 @@
 #include "common/display_tables.h"
 #include "common/tuning.h"
 #include "tool/channel_simulator.h"
+#include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
 #include "tool/png_writer.h"
 #include "tool/readability_scorer.h"
 #include "tool/tool_commands.h"
-#include "tool/tracking_decoder.h"
 #include "tool_test_files.h"
 
 namespace qvr {
@@ -35,14 +35,20 @@ std::vector<int16_t> EncodedText(int mode) {
   return samples;
 }
 
-ReceiveSettings Settings(int mode) {
-  return ReceiveSettings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), kTune).bin, PlotGainFor(20), 0.0f};
+ReceiveSettings Settings(int mode, float tune = kTune) {
+  const Speed speed = SpeedFromIndex(mode);
+  return ReceiveSettings{speed, Tuning::For(speed, tune), PlotGainFor(20), 0.0f, ReceiverKind::Tracking};
+}
+
+// The tracking receiver's plot on a recording.
+HellDecoder PlotDecoder(int mode, float tune = kTune) {
+  return HellDecoder(Settings(mode, tune), 0, HellDecoder::WaterfallPicture::Left);
 }
 
 // Feeds whole slots (a short tail completed with silence); calls `after`
 // with the slot's index after each.
 template <typename After>
-void Feed(TrackingDecoder& decoder, const std::vector<int16_t>& samples, After after) {
+void Feed(HellDecoder& decoder, const std::vector<int16_t>& samples, After after) {
   std::vector<int16_t> padded = samples;
   padded.resize((samples.size() + kSlotSamples - 1) / kSlotSamples * kSlotSamples, 0);
   for (size_t at = 0; at < padded.size(); at += kSlotSamples) {
@@ -60,18 +66,23 @@ std::vector<double> Carrier(float hz, size_t slots) {
   return carrier;
 }
 
-// Feeds a receiver whole slots onto `plot`; `before(slot)` runs before each.
+// Feeds a receiver whole slots; `before(slot)` runs before each. Returns
+// every frame's plot level.
 template <typename Before>
-void FeedReceiver(TrackingReceiver& receiver, PixelSurface& plot, const std::vector<int16_t>& samples, Before before) {
+std::vector<int> FeedReceiver(TrackingReceiver& receiver, const std::vector<int16_t>& samples, Before before) {
+  std::vector<int> all;
+  std::array<int, kMaxFramesPerSlot> levels{};
   for (size_t slot = 0; (slot + 1) * kSlotSamples <= samples.size(); ++slot) {
     before(slot);
-    receiver.FeedSlot(std::span<const int16_t, kSlotSamples>(samples.data() + slot * kSlotSamples, kSlotSamples), plot,
-                      4.0f, 0.0f);
+    const size_t frames = receiver.FeedSlot(
+        std::span<const int16_t, kSlotSamples>(samples.data() + slot * kSlotSamples, kSlotSamples), 4.0f, 0.0f, levels);
+    all.insert(all.end(), levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(frames));
   }
+  return all;
 }
 
 int ReadThrough(const std::vector<int16_t>& heard, int mode, float tune = kTune) {
-  TrackingDecoder decoder(Settings(mode), tune);
+  HellDecoder decoder = PlotDecoder(mode, tune);
   Feed(decoder, heard, [](size_t) {});
   decoder.Finish();
   return ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText);
@@ -101,7 +112,7 @@ TEST(TrackingReceiverTest, FollowsAThreeHertzPerSecondSweepAndReadsIt) {
   const auto heard = SimulateChannel(clean, channel);
   const double seconds = static_cast<double>(heard.size()) / 11025.0;
 
-  TrackingDecoder decoder(Settings(mode), kTune);
+  HellDecoder decoder = PlotDecoder(mode);
   int near = 0;
   int checked = 0;
   double lowest = 1e9, highest = -1e9;
@@ -113,7 +124,7 @@ TEST(TrackingReceiverTest, FollowsAThreeHertzPerSecondSweepAndReadsIt) {
     const double truth = kTune + PathShiftHz(channel.path1, channel.sweepLimitHz, t, seconds);
     lowest = std::min(lowest, truth), highest = std::max(highest, truth);
     ++checked;
-    near += std::abs(decoder.Receiver().TrackedFrequency() - truth) <= 8.0;
+    near += std::abs(decoder.Chain().Tracking().TrackedFrequency() - truth) <= 8.0;
   });
   EXPECT_LT(lowest, kTune - 190.0);
   EXPECT_GT(highest, kTune + 190.0);
@@ -156,7 +167,7 @@ TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
     std::vector<double> source = signal;
     if (!burst) std::fill(source.begin() + 2 * column, source.begin() + 4 * column, 0.0);
     const auto input = burst ? heard : AddNoiseAndQuantise(source, 200.0, 9);
-    TrackingDecoder decoder(Settings(mode), kTune);
+    HellDecoder decoder = PlotDecoder(mode);
     Feed(decoder, input, [](size_t) {});
     const auto levels = PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
     // The second column after the burst (frames 28 on after its end), read
@@ -183,22 +194,21 @@ TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
 TEST(TrackingReceiverTest, SlotTrackPerRowAndResetOnRetune) {
   const int mode = 2;
   const std::vector<int16_t> tone = AddNoiseAndQuantise(Carrier(1150.0f, 20), 0.0, 1);
-  TrackingDecoder decoder(Settings(mode), kTune);
-  EXPECT_TRUE(std::isnan(decoder.Receiver().TrackForRow(0)));
+  HellDecoder decoder = PlotDecoder(mode);
+  EXPECT_TRUE(std::isnan(decoder.Chain().Tracking().TrackForRow(0)));
   Feed(decoder, tone, [](size_t) {});
-  EXPECT_NEAR(decoder.Receiver().TrackedFrequency(), 1150.0f, 6.0f);
-  EXPECT_NEAR(decoder.Receiver().TrackForRow(0), 1150.0f, 6.0f);
-  EXPECT_FALSE(std::isnan(decoder.Receiver().TrackForRow(19)));
-  EXPECT_TRUE(std::isnan(decoder.Receiver().TrackForRow(20)));
+  EXPECT_NEAR(decoder.Chain().Tracking().TrackedFrequency(), 1150.0f, 6.0f);
+  EXPECT_NEAR(decoder.Chain().Tracking().TrackForRow(0), 1150.0f, 6.0f);
+  EXPECT_FALSE(std::isnan(decoder.Chain().Tracking().TrackForRow(19)));
+  EXPECT_TRUE(std::isnan(decoder.Chain().Tracking().TrackForRow(20)));
 
-  TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
+  TrackingReceiver receiver;
   receiver.Reset(SpeedFromIndex(mode), 1400.0f);
   EXPECT_EQ(receiver.CurrentSpeed(), SpeedFromIndex(mode));
   EXPECT_TRUE(std::isnan(receiver.TrackForRow(0)));
   // 1150 Hz is beyond 300 Hz of a 1500 Hz tuning: the track stays inside.
   receiver.Reset(SpeedFromIndex(mode), 1500.0f);
-  PixelSurface plot(kPlotWidth, kPlotHeight);
-  FeedReceiver(receiver, plot, tone, [](size_t) {});
+  FeedReceiver(receiver, tone, [](size_t) {});
   EXPECT_GE(receiver.TrackedFrequency(), 1500.0f - 300.0f - 30.0f);
 }
 
@@ -210,14 +220,13 @@ TEST(TrackingReceiverTest, RetuneKeepsWhatIsStillToBePainted) {
   const std::vector<int16_t> tone = AddNoiseAndQuantise(Carrier(kTune, 24), 0.0, 1);
   enum class AtSlot12 { Nothing, Retune, Reset };
   const auto whiteDots = [&](AtSlot12 what) {
-    TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
+    TrackingReceiver receiver;
     receiver.Reset(SpeedFromIndex(mode), kTune);
-    PixelSurface plot(kPlotWidth, kPlotHeight);
-    FeedReceiver(receiver, plot, tone, [&](size_t slot) {
+    const std::vector<int> levels = FeedReceiver(receiver, tone, [&](size_t slot) {
       if (slot == 12 && what == AtSlot12::Retune) receiver.Retune(SpeedFromIndex(mode), kTune);
       if (slot == 12 && what == AtSlot12::Reset) receiver.Reset(SpeedFromIndex(mode), kTune);
     });
-    return std::count(plot.Pixels().begin(), plot.Pixels().end(), kWhite);
+    return std::count(levels.begin(), levels.end(), 0);
   };
   EXPECT_EQ(whiteDots(AtSlot12::Retune), whiteDots(AtSlot12::Nothing));
   EXPECT_GT(whiteDots(AtSlot12::Reset), whiteDots(AtSlot12::Nothing));
@@ -231,16 +240,16 @@ TEST(TrackingReceiverTest, DotsHeardBeforeAClickArePlacedByTheTrackBeforeIt) {
   // new search.
   const int mode = 2;
   const auto heard = AddNoiseAndQuantise(Carrier(kTune, 24), 200.0, 5);
-  TrackingReceiver receiver(ComputeScrollRects(512, 1, kPlotWidth, kPlotHeight));
+  TrackingReceiver receiver;
   receiver.Reset(SpeedFromIndex(mode), kTune);
   EXPECT_TRUE(std::isnan(receiver.PaintedFrequency()));
-  PixelSurface plot(kPlotWidth, kPlotHeight);
   constexpr size_t kClickSlot = 12;
   constexpr size_t kFramesPerSlot = 16;
+  std::array<int, kMaxFramesPerSlot> levels{};
   for (size_t slot = 0; (slot + 1) * kSlotSamples <= heard.size(); ++slot) {
     if (slot == kClickSlot) receiver.Retune(SpeedFromIndex(mode), 1450.0f);
-    receiver.FeedSlot(std::span<const int16_t, kSlotSamples>(heard.data() + slot * kSlotSamples, kSlotSamples), plot,
-                      4.0f, 0.0f);
+    receiver.FeedSlot(std::span<const int16_t, kSlotSamples>(heard.data() + slot * kSlotSamples, kSlotSamples), 4.0f,
+                      0.0f, levels);
     if (slot < 7) continue;  // the look-behind is filling and the track settling
     const size_t framesAfterClick = slot >= kClickSlot ? (slot + 1 - kClickSlot) * kFramesPerSlot : 0;
     if (framesAfterClick < static_cast<size_t>(TrackingReceiver::kLookBehindFrames)) {
@@ -265,7 +274,7 @@ TEST(TrackingDecodeTest, FinishPaintsTheEndOfARecording) {
     channel.snrDb = -5.0;
     channel.seed = 4;
     const auto heard = SimulateChannel(clean, channel);
-    TrackingDecoder decoder(Settings(mode), kTune);
+    HellDecoder decoder = PlotDecoder(mode);
     Feed(decoder, heard, [](size_t) {});
     const size_t slots = decoder.Slots();
     EXPECT_LT(ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText), 10);
@@ -280,7 +289,7 @@ std::string Slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(TrackingDecodeTest, DecodeTrackIsWhatTheCoreReceiverPaints) {
+TEST(TrackingDecodeTest, DecodeTrackWritesTheTrackingReceiversPicture) {
   // 12 char/min with a drift, past two line feeds (7280 dots a line).
   const int mode = 2;
   auto clean = EncodedText(mode);
@@ -297,40 +306,18 @@ TEST(TrackingDecodeTest, DecodeTrackIsWhatTheCoreReceiverPaints) {
   const auto dir = test::ScratchDir();
   test::WriteWav(dir / "in.wav", heard);
 
-  // The core receiver on a window-sized picture, fed slot by slot.
-  TrackingReceiver receiver(ComputeScrollRects(512, 81, kPlotWidth, kPlotHeight));
-  receiver.Reset(SpeedFromIndex(mode), kTune);
-  PixelSurface surface(kPlotWidth, kPlotHeight);
-  TrackingDecoder decoder(Settings(mode), kTune);
-  std::vector<ColorRef> fedLines;
-  Feed(decoder, heard, [&](size_t slot) {
-    const int columnBefore = receiver.Painter().PlotColumn();
-    receiver.FeedSlot(std::span<const int16_t, 4096>(heard.data() + slot * 4096, 4096), surface, PlotGainFor(20), 0.0f);
-    if (receiver.Painter().PlotColumn() < columnBefore) {
-      // A line feed: the line just pushed up is the one above the strip.
-      const auto& px = surface.Pixels();
-      fedLines.insert(fedLines.end(), px.begin() + (kPlotHeight - 112) * kPlotWidth,
-                      px.begin() + (kPlotHeight - 56) * kPlotWidth);
-    }
-  });
-  ASSERT_EQ(heard.size() % 4096, 0u);
-  const Picture plot = decoder.Plot();
-  ASSERT_GE(plot.height, 3 * 56);
-  std::vector<ColorRef> expected = fedLines;
-  const auto& px = surface.Pixels();
-  expected.insert(expected.end(), px.begin() + (kPlotHeight - 56) * kPlotWidth, px.end());
-  EXPECT_TRUE(plot.pixels == expected);
-
-  // The command writes that picture.
+  HellDecoder decoder = PlotDecoder(mode);
+  Feed(decoder, heard, [](size_t) {});
+  // The command paints what the receiver has heard but not yet painted.
+  decoder.Finish();
+  ASSERT_GE(decoder.Plot().height, 3 * kPlotLineRows);
+  WritePng((dir / "core.png").string(), decoder.Plot());
   std::ostringstream out, err;
   ASSERT_EQ(
       RunDecode({"--speed", "12", "--track", "-q", (dir / "in.wav").string(), "--plot", (dir / "tool.png").string()},
                 out, err, false),
       0)
       << err.str();
-  // The command then paints what the receiver has heard but not yet painted.
-  decoder.Finish();
-  WritePng((dir / "core.png").string(), decoder.Plot());
   EXPECT_EQ(Slurp(dir / "tool.png"), Slurp(dir / "core.png"));
 }
 
