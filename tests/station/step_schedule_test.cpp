@@ -5,10 +5,22 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 #include "station/step_schedule.h"
 
 namespace qvr {
+
+// A failed row shows the orders by name.
+void PrintTo(const StepOrders& o, std::ostream* out) {
+  const auto timer = [](TimerOrder order) {
+    return order == TimerOrder::Start ? "start" : order == TimerOrder::Stop ? "stop" : "keep";
+  };
+  *out << "receive " << timer(o.receive) << ", drain " << timer(o.drain) << ", reopen " << timer(o.reopen)
+       << ", refill " << timer(o.refill) << (o.analyseNow ? ", analyse now" : "") << (o.reopenNow ? ", reopen now" : "")
+       << (o.drainQueued ? ", drain queued" : "") << (o.mirrorStation ? ", mirror" : "");
+}
+
 namespace {
 
 using std::chrono::milliseconds;
