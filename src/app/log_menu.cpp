@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -23,8 +24,8 @@
 
 namespace qvr {
 
-LogMenu::LogMenu(MainWindow& window, const WindowServices& services, Station& station)
-    : QObject(&window), window_(window), services_(services), station_(station) {
+LogMenu::LogMenu(QMainWindow& window, Pictures pictures, const WindowServices& services, Station& station)
+    : QObject(&window), window_(window), pictures_(pictures), services_(services), station_(station) {
   menu = window.menuBar()->addMenu("Log");
   savePlotAction = menu->addAction("Save plot");
   savePlotAction->setShortcut(QKeySequence("Ctrl+S"));
@@ -143,10 +144,10 @@ void LogMenu::SavePlot() {
   const StationView view = station_.View();
   const PlotFacts facts{services_.clock.Now(), view, station_.Settings().callsign};
   // The waterfall as shown: the speed's width of the surface.
-  const QImage& waterfall = window_.waterfall->Surface().Image();
+  const QImage& waterfall = pictures_.waterfall.Surface().Image();
   const QImage shownWaterfall = waterfall.copy(0, 0, TraitsOf(view.speed).waterfallWidth, waterfall.height());
   const QString reason =
-      SavePlotPair(window_.plot->Surface().Image(), shownWaterfall, ProgramSettings::LogFolder(), facts);
+      SavePlotPair(pictures_.plot.Surface().Image(), shownWaterfall, ProgramSettings::LogFolder(), facts);
   if (reason.isEmpty()) return;
   services_.messages.Show(kProgramCaption, ("Cannot save the plot: " + reason).toStdString(), MessageIcon::Warning);
 }

@@ -7,13 +7,14 @@
 
 class QAction;
 class QLabel;
+class QMainWindow;
 class QMenu;
 class QTimer;
 
 namespace qvr {
 
 class ArchivePicture;
-class MainWindow;
+class ImageView;
 class ReceiveArchive;
 class Station;
 class StorageFreeSpace;
@@ -26,7 +27,13 @@ struct WindowServices;
 class LogMenu final : public QObject {
   Q_OBJECT
  public:
-  LogMenu(MainWindow& window, const WindowServices& services, Station& station);
+  // The two pictures "Save plot" saves.
+  struct Pictures {
+    ImageView& waterfall;
+    ImageView& plot;
+  };
+  // Adds the menu to `window`'s menu bar and the clock to its status line.
+  LogMenu(QMainWindow& window, Pictures pictures, const WindowServices& services, Station& station);
   ~LogMenu() override;
 
   QMenu* menu = nullptr;
@@ -52,7 +59,8 @@ class LogMenu final : public QObject {
   const ReceiveArchive& Archive() const { return *archive_; }
 
  private:
-  MainWindow& window_;
+  QMainWindow& window_;
+  Pictures pictures_;
   const WindowServices& services_;
   Station& station_;
   std::unique_ptr<ArchivePicture> archivePicture_;

@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <utility>
 
 #include "app/cursor_blink_timeout.h"
 #include "app/image_view.h"
@@ -22,42 +21,52 @@
 #include "app/program_settings.h"
 #include "app/radio_group.h"
 #include "app/send_box_feed.h"
+#include "app/step_driver.h"
 #include "common/tuning.h"
 #include "platform/help_opener.h"
 #include "platform/message_box.h"
-#include "platform/qt/event_fd_wakeup.h"
-#include "station/setup_panel.h"
 #include "station/station.h"
+#include "station/station_config.h"
 
 namespace qvr {
+namespace {
+
+// Each toggle button shows the action its next click takes.
+const char* TxButtonCaption(const StationView& view) { return view.txButtonShowsOff ? "Tx OFF" : "Tx ON"; }
+const char* TuneButtonCaption(const StationView& view) {
+  return view.tuneButtonShowsCancel ? "Tune Up Cancel" : "Tune Up";
+}
+const char* BeaconButtonCaption(const StationView& view) {
+  return view.beaconButtonShowsOff ? "Beacon OFF" : "Beacon ON";
+}
+
+}  // namespace
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(parent), services_(services) {
   BuildControls();
   BuildMenu();
   BuildTimers();
+  NameControls();
   SetTabOrder();
   textBoxes_ = std::make_unique<SendBoxFeed>(*sendBox, *sentBox, *beaconBox);
   station_ =
       std::make_unique<Station>(StationServices{services_.messages, services_.soundIn, services_.soundOut,
                                                 services_.serial, waterfall->Surface(), plot->Surface(), *textBoxes_});
+  steps_ = new StepDriver(*station_, this);
+  steps_->SetSlotAnalysedListener([this] { ShowAnalysedSlot(); });
+  steps_->SetStationChangedListener([this] { MirrorStation(); });
   station_->SetSensitivity(sensitivitySlider->value());
   station_->SetThreshold(thresholdSlider->value());
   // A box shown by the station waits in a nested event loop: the window
   // shows the station's state first, so its timers and buttons are right.
   station_->SetViewListener([this] { MirrorStation(); });
-  drainWakeup_ = new EventFdWakeup(this);
-  station_->CaptureForWakeup().SetWakeup(drainWakeup_);
-  refillWakeup_ = new EventFdWakeup(this);
-  station_->PlaybackForWakeup().SetWakeup(refillWakeup_);
   const ReceiverKind receiver = ProgramSettings::Receiver();
   station_->SetReceiver(receiver);
   trackingAction->setChecked(receiver == ReceiverKind::Tracking);
   ShowTrackedFrequency();
-  captureReopenTimer = new QTimer(this);
-  captureReopenTimer->setSingleShot(true);
-  captureReopenTimer->setInterval(CaptureHandover::kReopenIntervalMs);
   WireEvents();
-  logMenu = new LogMenu(*this, services_, *station_);
+  logMenu = new LogMenu(*this, LogMenu::Pictures{*waterfall, *plot}, services_, *station_);
+  logMenu->setObjectName("logMenu");
   new CursorBlinkTimeout(this);  // the window owns it
 }
 
@@ -82,33 +91,8 @@ void MainWindow::WireEvents() {
   connect(beaconButton, &QPushButton::clicked, this, [this] { BeaconClicked(); });
   connect(cwIdButton, &QPushButton::clicked, this, [this] { CwIdClicked(); });
   connect(tuneButton, &QPushButton::clicked, this, [this] { TuneUpClicked(); });
-  connect(receiveTimer, &QTimer::timeout, this, [this] { ReceiveTick(); });
-  connect(refillTimer, &QTimer::timeout, this, [this] { RefillTick(); });
-  connect(drainTimer, &QTimer::timeout, this, [this] { DrainTick(); });
   connect(cwIdLockoutTimer, &QTimer::timeout, this, [this] { CwIdLockoutEnded(); });
-  connect(captureReopenTimer, &QTimer::timeout, this, [this] { CaptureReopenDue(); });
   connect(trackingAction, &QAction::toggled, this, [this](bool on) { TrackingToggled(on); });
-  // A sound wake-up restarts its step's timer only if that step sleeps
-  // waiting for it. With `stepNow` the step's first turn runs in this
-  // wake-up, not an interval later: queued, so it runs from the event loop
-  // as a timer's turn would, and only if nothing stopped the step meanwhile.
-  const auto wakeWhenSleeping = [this](EventFdWakeup* wakeup, bool& sleeping, QTimer* timer,
-                                       void (MainWindow::*stepNow)() = nullptr) {
-    connect(wakeup, &EventFdWakeup::Woken, this, [this, &sleeping, timer, stepNow] {
-      if (!std::exchange(sleeping, false)) return;
-      timer->start();
-      if (!stepNow) return;
-      QMetaObject::invokeMethod(
-          this,
-          [this, timer, stepNow] {
-            if (timer->isActive()) (this->*stepNow)();
-          },
-          Qt::QueuedConnection);
-    });
-  };
-  // One wake-up per captured buffer instead of two.
-  wakeWhenSleeping(drainWakeup_, drainSleeping_, drainTimer, &MainWindow::DrainTick);
-  wakeWhenSleeping(refillWakeup_, refillAwaitingBuffer_, refillTimer);
 }
 
 // The activation sequence runs once, at the window's first activation. Where
@@ -140,7 +124,7 @@ void MainWindow::ActivateOnce() {
   const bool configRead =
       station_->Activate(SpeedFromIndex(speedGroup->ItemIndex()),
                          DisplaySizes{waterfall->width(), waterfall->height(), plot->width(), plot->height()});
-  if (!configRead) pttPortGroup->SetItemIndex(kNoPortItem);
+  if (!configRead) pttPortGroup->SetItemIndex(*ItemForPortName(kNoPort));
   ShowSpeed(station_->View());
   MirrorStation();
   FocusSendBox();
@@ -162,9 +146,9 @@ void MainWindow::ShowSpeed(const StationView& view) {
 
 void MainWindow::MirrorStation() {
   const StationView view = station_->View();
-  txButton->setText(view.TxButtonCaption());
-  tuneButton->setText(view.TuneButtonCaption());
-  beaconButton->setText(view.BeaconButtonCaption());
+  txButton->setText(TxButtonCaption(view));
+  tuneButton->setText(TuneButtonCaption(view));
+  beaconButton->setText(BeaconButtonCaption(view));
   txIndicator->setVisible(view.TxIndicatorShown());
   beaconIndicator->setVisible(view.BeaconIndicatorShown());
   txButton->setEnabled(view.txButtonEnabled);
@@ -175,44 +159,17 @@ void MainWindow::MirrorStation() {
   speedGroup->setEnabled(view.speedChoiceEnabled);
   if (view.transmitting != transmittingShown_) {
     transmittingShown_ = view.transmitting;
-    if (view.transmitting) {
-      // An OK pressed during transmission would close and reopen the keyed port.
-      setupPanel->hide();
-      // The refill poll may sleep in receive; transmitting wakes it.
-      refillTimer->start();
-      refillPollSleeping_ = false;
-      refillAwaitingBuffer_ = false;
-    }
+    // An OK pressed during transmission would close and reopen the keyed port.
+    if (view.transmitting) setupPanel->hide();
     FocusSendBox();
   }
-  if (view.receiveStepsRunning != receiveStepsShown_) {
-    receiveStepsShown_ = view.receiveStepsRunning;
-    SetRunning(receiveTimer, view.receiveStepsRunning);
-    SetRunning(drainTimer, view.receiveStepsRunning);
-    drainSleeping_ = false;
-    receiveSleeping_ = false;
-  }
-  // Retries run from the moment receiving has no device, also while a box
-  // about it waits for its OK.
-  if (!view.captureReopenWaiting) {
-    captureReopenTimer->stop();
-  } else if (!captureReopenTimer->isActive()) {
-    captureReopenTimer->start();
-  }
-  if (view.refillRunning != refillShown_) {
-    refillShown_ = view.refillRunning;
-    SetRunning(refillTimer, view.refillRunning);
-    refillPollSleeping_ = false;
-    refillAwaitingBuffer_ = false;
-  }
+  steps_->ViewChanged(view);
 }
 
-void MainWindow::SetRunning(QTimer* timer, bool run) {
-  if (run) {
-    timer->start();
-  } else {
-    timer->stop();
-  }
+void MainWindow::ShowAnalysedSlot() {
+  waterfall->ShowChanges();
+  plot->ShowChanges();
+  ShowTrackedFrequency();
 }
 
 void MainWindow::ShowPosition(QPlainTextEdit* memo, int position) {

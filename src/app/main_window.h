@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -20,7 +19,6 @@ class QTimer;
 namespace qvr {
 
 class EndingSignalWatch;
-class EventFdWakeup;
 class HelpOpener;
 class ImageView;
 class LogMenu;
@@ -35,6 +33,7 @@ class SoundInput;
 class SoundOutput;
 class SoundDeviceCatalog;
 class Station;
+class StepDriver;
 class UtcClock;
 struct StationView;
 
@@ -77,11 +76,81 @@ struct WindowServices {
 //   aboutAction        About2
 //   receiveTimer       Timer1      refillTimer        Timer2      drainTimer        Timer3
 //   cwIdLockoutTimer   Timer4
+//
+// Each control's object name is its field name. The first three timers, and
+// the capture reopen's, belong to the StepDriver: the window keeps controls
+// and painting.
 class MainWindow final : public QMainWindow {
   Q_OBJECT
  public:
   explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  // Offers the keying methods of `lines` (the "Station" menu), applies the
+  // stored choice, and lets an ending signal close the window when the
+  // signal handler cannot release the transmitter itself. The dialog lists
+  // the rig models of `rigModels`, asked each time it opens (none without).
+  void OfferPttMethods(PttLineMaker& lines, std::function<std::vector<RigModelEntry>()> rigModels = {});
+  bool Activated() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Tests reach the station and the window's own timers through it; the
+  // controls they find by their object names (their field names here).
+  friend class MainWindowProbe;
+
+  void BuildControls();
+  void BuildMenu();
+  void BuildTimers();
+  void NameControls();
+  void SetTabOrder();
+  void WireEvents();
+  void FocusSendBox();
+  void ShowPosition(QPlainTextEdit* memo, int position);
+  // Shows what the station reports: captions, indicators, enabled states,
+  // and which periodic steps run.
+  void MirrorStation();
+  void ShowSpeed(const StationView& view);
+  void ShowTrackedFrequency();
+  // Shows what the receive step painted.
+  void ShowAnalysedSlot();
+  bool ApplyPttMethod(const PttSettings& settings);
+
+  // The station core, read-only: the window changes it only through intents.
+  const Station& Core() const { return *station_; }
+
+  // Event handlers: the operator's actions and the window's own timers.
+  void ActivateOnce();
+  void PointerOverWindow();
+  void WaterfallPointerMoved(int x);
+  void WaterfallClicked(int x);
+  void SensitivityChanged();
+  void ThresholdChanged();
+  void SpeedClicked();
+  void ExitClicked();
+  void AboutClicked();
+  void HelpDutchClicked();
+  void HelpEnglishClicked();
+  void SetUpClicked();
+  void SetupOkClicked();
+  void SetupCancelClicked();
+  void TxClicked();
+  void BeaconClicked();
+  void CwIdClicked();
+  void TuneUpClicked();
+  void CwIdLockoutEnded();
+  void TrackingToggled(bool on);
+  void PttMethodClicked();
+  // "Test PTT": applies the shown choice and keys it for one second.
+  bool TestPtt(const PttSettings& settings);
+  // A signal asked the program to end: released and closed on this thread.
+  void EndRequestedBySignal();
 
   ImageView* waterfall = nullptr;
   ImageView* plot = nullptr;
@@ -110,98 +179,17 @@ class MainWindow final : public QMainWindow {
   LogMenu* logMenu = nullptr;
   QAction *exitAction = nullptr, *setUpAction = nullptr, *helpDutchAction = nullptr, *helpEnglishAction = nullptr,
           *aboutAction = nullptr;
-  QTimer *receiveTimer = nullptr, *refillTimer = nullptr, *drainTimer = nullptr, *cwIdLockoutTimer = nullptr;
-  // Single shot, runs only while receiving has no input device.
-  QTimer* captureReopenTimer = nullptr;
+  QTimer* cwIdLockoutTimer = nullptr;
   // The PTT methods beside the set-up panel's port; made by OfferPttMethods.
   QMenu* stationMenu = nullptr;
   QAction* pttMethodAction = nullptr;
   QTimer* pttTestTimer = nullptr;
 
-  // Offers the keying methods of `lines` (the "Station" menu), applies the
-  // stored choice, and lets an ending signal close the window when the
-  // signal handler cannot release the transmitter itself. The dialog lists
-  // the rig models of `rigModels`, asked each time it opens (none without).
-  void OfferPttMethods(PttLineMaker& lines, std::function<std::vector<RigModelEntry>()> rigModels = {});
-  void PttMethodClicked();
-  // "Test PTT": applies the shown choice and keys it for one second.
-  bool TestPtt(const PttSettings& settings);
-  // A signal asked the program to end: released and closed on this thread.
-  void EndRequestedBySignal();
-
-  // The station core, read-only: the window changes it only through intents.
-  const Station& Core() const { return *station_; }
-  // Whether the capture drain and the refill poll are on. Each sleeps while
-  // it can have nothing to do, instead of waking the window every 2 or 10 ms;
-  // it counts as on while it sleeps.
-  bool DrainEnabled() const;
-  bool RefillPollEnabled() const;
-  // The same for the slot analysis: it sleeps while no slot waits and the
-  // drain wakes it when it stores one.
-  bool ReceiveTicksEnabled() const;
-  bool Activated() const;
-
-  // Event handlers: the operator's actions and the timers.
-  void ActivateOnce();
-  void PointerOverWindow();
-  void WaterfallPointerMoved(int x);
-  void WaterfallClicked(int x);
-  void SensitivityChanged();
-  void ThresholdChanged();
-  void SpeedClicked();
-  void ExitClicked();
-  void AboutClicked();
-  void HelpDutchClicked();
-  void HelpEnglishClicked();
-  void SetUpClicked();
-  void SetupOkClicked();
-  void SetupCancelClicked();
-  void TxClicked();
-  void BeaconClicked();
-  void CwIdClicked();
-  void TuneUpClicked();
-  void ReceiveTick();
-  void RefillTick();
-  void DrainTick();
-  void CwIdLockoutEnded();
-  void CaptureReopenDue();
-  void TrackingToggled(bool on);
-
- protected:
-  bool event(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void BuildControls();
-  void BuildMenu();
-  void BuildTimers();
-  void SetTabOrder();
-  void WireEvents();
-  void FocusSendBox();
-  void ShowPosition(QPlainTextEdit* memo, int position);
-  // Shows what the station reports: captions, indicators, enabled states,
-  // the speed's scale and width, and which timers run.
-  void MirrorStation();
-  void ShowSpeed(const StationView& view);
-  static void SetRunning(QTimer* timer, bool run);
-  void ShowTrackedFrequency();
-  bool ApplyPttMethod(const PttSettings& settings);
-
   WindowServices services_;
   std::unique_ptr<SendBoxFeed> textBoxes_;
   std::unique_ptr<Station> station_;
-  EventFdWakeup* drainWakeup_ = nullptr;
-  EventFdWakeup* refillWakeup_ = nullptr;
-  bool drainSleeping_ = false;
-  bool receiveSleeping_ = false;
-  QElapsedTimer sinceReceiveTick_;     // invalid before the first tick
-  bool refillPollSleeping_ = false;    // until transmitting starts
-  bool refillAwaitingBuffer_ = false;  // until the device has played a buffer
-  bool receiveStepsShown_ = true;
-  bool refillShown_ = true;
+  // The station's periodic steps and their timers.
+  StepDriver* steps_ = nullptr;
   bool transmittingShown_ = false;
   EndingSignalWatch* endingSignals_ = nullptr;
   std::function<std::vector<RigModelEntry>()> rigModels_;

@@ -13,12 +13,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/image_view.h"
 #include "app/main_window.h"
 #include "app/program_font.h"
 #include "app/radio_group.h"
 #include "app/upper_case_typing.h"
+#include "common/display_geometry.h"
 #include "platform/qt/image_surface.h"
 
 namespace qvr {
@@ -110,10 +112,10 @@ void MainWindow::BuildControls() {
   move(119, 110);
 
   // Display surfaces. The waterfall's surface keeps 600 columns at every speed.
-  waterfall = new ImageView(600, 81, client);
-  waterfall->setGeometry(0, 16, 600, 81);
-  plot = new ImageView(521, 433, client);
-  plot->setGeometry(8, 104, 521, 433);
+  waterfall = new ImageView(kWaterfallWidth, kWaterfallHeight, client);
+  waterfall->setGeometry(0, 16, kWaterfallWidth, kWaterfallHeight);
+  plot = new ImageView(kPlotWidth, kPlotHeight, client);
+  plot->setGeometry(8, 104, kPlotWidth, kPlotHeight);
   leftScaleLabel = MakeLabel(client, 0, 0, 34, 13, "700 Hz");
   rightScaleLabel = MakeLabel(client, 568, 0, 40, 13, "1506 Hz");
 
@@ -212,17 +214,61 @@ void MainWindow::BuildMenu() {
 }
 
 void MainWindow::BuildTimers() {
-  auto makeTimer = [this](int interval, bool running) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(interval);
-    timer->setTimerType(Qt::PreciseTimer);
-    if (running) timer->start();
-    return timer;
+  cwIdLockoutTimer = new QTimer(this);
+  cwIdLockoutTimer->setInterval(1000);
+  cwIdLockoutTimer->setTimerType(Qt::PreciseTimer);
+}
+
+// Tests find the controls by these names.
+void MainWindow::NameControls() {
+  const std::pair<QObject*, const char*> names[] = {
+      {waterfall, "waterfall"},
+      {plot, "plot"},
+      {leftScaleLabel, "leftScaleLabel"},
+      {rightScaleLabel, "rightScaleLabel"},
+      {sensitivityLabel, "sensitivityLabel"},
+      {thresholdLabel, "thresholdLabel"},
+      {sensitivitySlider, "sensitivitySlider"},
+      {thresholdSlider, "thresholdSlider"},
+      {sensitivityValue, "sensitivityValue"},
+      {thresholdValue, "thresholdValue"},
+      {readoutPanel, "readoutPanel"},
+      {readoutLabel, "readoutLabel"},
+      {readoutValue, "readoutValue"},
+      {readoutUnit, "readoutUnit"},
+      {speedGroup, "speedGroup"},
+      {txIndicator, "txIndicator"},
+      {beaconIndicator, "beaconIndicator"},
+      {txButton, "txButton"},
+      {cwIdButton, "cwIdButton"},
+      {tuneButton, "tuneButton"},
+      {beaconButton, "beaconButton"},
+      {beaconTextLabel, "beaconTextLabel"},
+      {sentLabel, "sentLabel"},
+      {sendLabel, "sendLabel"},
+      {beaconBox, "beaconBox"},
+      {sentBox, "sentBox"},
+      {sendBox, "sendBox"},
+      {setupPanel, "setupPanel"},
+      {setupTitle, "setupTitle"},
+      {callsignLabel, "callsignLabel"},
+      {callsignBox, "callsignBox"},
+      {pttPortGroup, "pttPortGroup"},
+      {setupOkButton, "setupOkButton"},
+      {setupCancelButton, "setupCancelButton"},
+      {fileMenu, "fileMenu"},
+      {helpMenu, "helpMenu"},
+      {receiverMenu, "receiverMenu"},
+      {trackingAction, "trackingAction"},
+      {trackedFrequencyLabel, "trackedFrequencyLabel"},
+      {exitAction, "exitAction"},
+      {setUpAction, "setUpAction"},
+      {helpDutchAction, "helpDutchAction"},
+      {helpEnglishAction, "helpEnglishAction"},
+      {aboutAction, "aboutAction"},
+      {cwIdLockoutTimer, "cwIdLockoutTimer"},
   };
-  receiveTimer = makeTimer(100, true);
-  refillTimer = makeTimer(10, true);
-  drainTimer = makeTimer(2, true);
-  cwIdLockoutTimer = makeTimer(1000, false);
+  for (const auto& [object, name] : names) object->setObjectName(name);
 }
 
 void MainWindow::SetTabOrder() {

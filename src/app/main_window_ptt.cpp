@@ -23,10 +23,13 @@ void MainWindow::OfferPttMethods(PttLineMaker& lines, std::function<std::vector<
   connect(endingSignals_, &EndingSignalWatch::EndRequested, this, [this] { EndRequestedBySignal(); });
   ApplyPttMethod(LoadPttSettings());
   stationMenu = menuBar()->addMenu("Station");
+  stationMenu->setObjectName("stationMenu");
   pttMethodAction = stationMenu->addAction("PTT method...");
+  pttMethodAction->setObjectName("pttMethodAction");
   connect(pttMethodAction, &QAction::triggered, this, [this] { PttMethodClicked(); });
   // Owned by the window, so the test ends even if the dialog is gone.
   pttTestTimer = new QTimer(this);
+  pttTestTimer->setObjectName("pttTestTimer");
   pttTestTimer->setSingleShot(true);
   // A coarse timer may end the key-up up to 5 % early; the test promises a
   // full second.

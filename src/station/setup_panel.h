@@ -17,7 +17,6 @@ inline constexpr const char* kNoConfigText =
 inline constexpr const char* kCannotWriteConfigText = "Cannot write KORVTONE.INI";
 inline constexpr const char* kCannotReadConfigText = "Cannot read KORVTONE.INI";
 inline constexpr const char* kConfigTooLongText = "KORVTONE.INI is too long: only its first 64 KiB were read";
-inline constexpr int kNoPortItem = 4;
 
 // The callsign box holds Unicode text; the file holds bytes. Characters 0..255
 // are that byte; anything above cannot be stored and becomes '?'.

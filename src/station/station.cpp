@@ -143,6 +143,11 @@ SetUpOutcome Station::ApplySetUp(std::u32string callsignBox, size_t selectionSta
   return {saved, std::move(edited)};
 }
 
+void Station::AttachWakeups(SoundWakeup& drain, SoundWakeup& refill) {
+  capture_.SetWakeup(&drain);
+  playback_.SetWakeup(&refill);
+}
+
 bool Station::DrainOneCaptureBuffer() {
   if (!receiveStepsRunning_) return false;
   if (capture_.TakeDeviceLost()) messages_.Show(kProgramCaption, "Audio Input Device Lost", MessageIcon::Warning);

@@ -16,6 +16,7 @@
 #include "rx/receiver.h"
 #include "station/deferred_message_box.h"
 #include "station/ptt_keyer.h"
+#include "station/refill_result.h"
 #include "station/slot_observer.h"
 #include "station/station_config.h"
 #include "station/station_view.h"
@@ -29,6 +30,7 @@ namespace qvr {
 class SerialLine;
 class SoundInput;
 class SoundOutput;
+class SoundWakeup;
 class Surface;
 
 // The platform services and window parts the station works through.
@@ -53,14 +55,6 @@ struct DisplaySizes {
 
 // What the set-up panel's OK did: whether the settings were saved, and the
 // callsign box's text after OK's edit.
-// What one refill poll found.
-enum class RefillResult {
-  Idle,        // receiving: nothing can be played until transmit starts
-  Waiting,     // the device still plays the buffer due next
-  Refilled,    // a buffer was refilled and the text feed ran
-  OutputLost,  // the output stopped working: back to receive, and said so
-};
-
 struct SetUpOutcome {
   bool saved;
   std::u32string callsignBoxText;
@@ -138,16 +132,18 @@ class Station {
   // returns whether receiving has a device now.
   bool RetryOpenCapture();
 
+  // Who wakes the sleeping capture drain and refill poll from the sound
+  // system's threads; before activation opens capture.
+  void AttachWakeups(SoundWakeup& drain, SoundWakeup& refill);
+
   // Who is told of each slot before it is analysed (the archive); null for none.
   void SetSlotObserver(SlotObserver* observer) { slotObserver_ = observer; }
 
   // The program is ending: the transmitter is released and the devices closed.
   void Shutdown();
 
-  // Read-only looks inside, for the window's sleeping timers and for tests.
+  // Read-only looks inside, for tests.
   const CaptureHandover& Capture() const { return capture_; }
-  CaptureHandover& CaptureForWakeup() { return capture_; }
-  Playback& PlaybackForWakeup() { return playback_; }
   const Playback& PlaybackState() const { return playback_; }
   const TxRing& Ring() const { return ring_; }
   const CwId& Identification() const { return cwId_; }

@@ -50,9 +50,6 @@ struct StationView {
   // asks for a silent reopen every CaptureHandover::kReopenIntervalMs.
   bool captureReopenWaiting = false;
 
-  const char* TxButtonCaption() const { return txButtonShowsOff ? "Tx OFF" : "Tx ON"; }
-  const char* TuneButtonCaption() const { return tuneButtonShowsCancel ? "Tune Up Cancel" : "Tune Up"; }
-  const char* BeaconButtonCaption() const { return beaconButtonShowsOff ? "Beacon OFF" : "Beacon ON"; }
   bool TxIndicatorShown() const { return txButtonShowsOff; }
   bool BeaconIndicatorShown() const { return beaconButtonShowsOff; }
 };

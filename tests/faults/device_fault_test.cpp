@@ -19,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "harness/config_work_dir.h"
+#include "harness/main_window_probe.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
@@ -52,18 +53,18 @@ class DeviceFaultTest : public test::PulseTest {
     workDir.reset();
   }
 
-  MainWindow& Start() {
+  void Start() {
     form =
         std::make_unique<MainWindow>(WindowServices{messages, help, *soundIn, *soundOut, serial, soundDevices, clock});
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 3000));
-    return *form;
   }
+  MainWindowProbe Window() const { return MainWindowProbe(*form); }
 
   // Waits until the capture ring has taken `more` buffers beyond now.
   bool ReceivesBuffers(uint32_t more, int timeoutMs) {
-    const uint32_t start = form->Core().Capture().CaptureWriteCount();
-    return QTest::qWaitFor([&] { return form->Core().Capture().CaptureWriteCount() - start >= more; }, timeoutMs);
+    const uint32_t start = Window().Core().Capture().CaptureWriteCount();
+    return QTest::qWaitFor([&] { return Window().Core().Capture().CaptureWriteCount() - start >= more; }, timeoutMs);
   }
   // Buffers flow into the capture ring again within a few retries, after
   // exactly one box: the loss.
@@ -104,16 +105,16 @@ class DeviceFaultTest : public test::PulseTest {
   // Transmits, checks that the transmitter is keyed and playing, then
   // records what the PTT lines do while the output's warning is shown.
   void TransmitAndWatchTheLines() {
-    form->TxClicked();
-    ASSERT_EQ(form->txButton->text(), "Tx OFF");
+    Window().Click("txButton");
+    ASSERT_EQ(Window().Button("txButton")->text(), "Tx OFF");
     ASSERT_TRUE(serial.keyed);
     ASSERT_TRUE(StreamAppears("sink-inputs"));
     messages.whileShown = [this] { keyedWhileShown = serial.keyed; };
   }
   // The window is back in receive as "Tx OFF" leaves it.
   void ExpectReturnedToReceive() {
-    EXPECT_EQ(form->txButton->text(), "Tx ON");
-    EXPECT_FALSE(form->Core().PlaybackState().Transmitting());
+    EXPECT_EQ(Window().Button("txButton")->text(), "Tx ON");
+    EXPECT_FALSE(Window().Core().PlaybackState().Transmitting());
     EXPECT_FALSE(soundOut->IsOpen());
     EXPECT_FALSE(serial.keyed);
     EXPECT_FALSE(keyedWhileShown) << "the transmitter was still keyed while the box was shown";
@@ -142,12 +143,12 @@ TEST_F(DeviceFaultTest, KilledInputWarnsOnceAndReceivesAgainByItself) {
   ASSERT_TRUE(test::KillStream("source-outputs", test::StreamIndices("source-outputs", kApp)[0]));
 
   ASSERT_TRUE(BoxShown("Audio Input Device Lost", 4000));
-  EXPECT_EQ(form->txButton->text(), "Tx ON") << "a lost input does not switch anything";
+  EXPECT_EQ(Window().Button("txButton")->text(), "Tx ON") << "a lost input does not switch anything";
   ExpectReceivingResumesAfterOneLoss();
 
   // The reopened input goes through a transmission and back as before.
-  form->TxClicked();
-  form->TxClicked();
+  Window().Click("txButton");
+  Window().Click("txButton");
   EXPECT_TRUE(ReceivesBuffers(2, 4000)) << "receiving did not resume after Tx ON, Tx OFF";
   EXPECT_EQ(messages.shown.size(), 1u);
 }
@@ -174,10 +175,10 @@ TEST_F(DeviceFaultTest, ServerRestartedWhileReceivingWarnsOnceAndResumes) {
   ExpectReceivingResumesAfterOneLoss();
 
   // The output opens on the new server too.
-  form->TxClicked();
+  Window().Click("txButton");
   EXPECT_TRUE(StreamAppears("sink-inputs")) << "no transmission on the restarted server";
   EXPECT_TRUE(soundOut->IsOpen());
-  form->TxClicked();
+  Window().Click("txButton");
   EXPECT_TRUE(ReceivesBuffers(2, 4000));
   EXPECT_EQ(messages.shown.size(), 1u);
 }
@@ -195,10 +196,10 @@ TEST_F(DeviceFaultTest, KilledOutputReturnsToReceiveWithPttReleasedThenWarnsOnce
   EXPECT_EQ(messages.shown.size(), 1u);
 
   // The next transmit period plays again.
-  form->TxClicked();
+  Window().Click("txButton");
   EXPECT_TRUE(serial.keyed);
   EXPECT_TRUE(StreamAppears("sink-inputs"));
-  form->TxClicked();
+  Window().Click("txButton");
   EXPECT_FALSE(serial.keyed);
 }
 
@@ -207,9 +208,9 @@ TEST_F(DeviceFaultTest, LateCallbacksAfterRepeatedSwitchesTouchNothingReleased) 
   // a closed device may still be on their way (AddressSanitizer watches).
   Start();
   for (int i = 0; i < 6; ++i) {
-    form->TxClicked();
+    Window().Click("txButton");
     QTest::qWait(40 + 30 * i);
-    form->TxClicked();
+    Window().Click("txButton");
     QTest::qWait(40);
   }
   EXPECT_TRUE(ReceivesBuffers(2, 4000));
@@ -227,9 +228,9 @@ TEST_F(DeviceFaultTest, UnloadedSinkWhileTransmittingReturnsToReceiveWithoutHang
   QTest::qWait(500);
   EXPECT_EQ(Count("Audio Output Device Lost"), 1u);
   // The window still answers: another switch neither hangs nor keys for long.
-  form->TxClicked();
-  form->TxClicked();
-  EXPECT_EQ(form->txButton->text(), "Tx ON");
+  Window().Click("txButton");
+  Window().Click("txButton");
+  EXPECT_EQ(Window().Button("txButton")->text(), "Tx ON");
   EXPECT_FALSE(serial.keyed);
 
   // The server's devices as they were; receiving then resumes by itself.
@@ -250,10 +251,10 @@ TEST_F(DeviceFaultTest, ServerStoppedWhileTransmittingReturnsToReceiveWithoutHan
   QTest::qWait(500);
   EXPECT_EQ(Count("Audio Output Device Lost"), 1u);
   // Without a server the input cannot open again: reported as at start-up.
-  form->TxClicked();
+  Window().Click("txButton");
   EXPECT_FALSE(serial.keyed && soundOut->IsOpen());
-  form->TxClicked();
-  EXPECT_EQ(form->txButton->text(), "Tx ON");
+  Window().Click("txButton");
+  EXPECT_EQ(Window().Button("txButton")->text(), "Tx ON");
   EXPECT_FALSE(serial.keyed);
 }
 

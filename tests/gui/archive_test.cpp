@@ -56,27 +56,27 @@ class ArchiveMenuTest : public WindowTest {};
 TEST_F(ArchiveMenuTest, SwitchedOnItIsRememberedAndAnUnusableFolderIsSaidOnce) {
   WriteConfig("PA3XYZ NONE NONE");
   QSettings("QuillonVR", "QuillonVR").setValue("log/folder", workDir.filePath("log"));
-  MainWindow& w = Start();
-  EXPECT_FALSE(w.logMenu->archiveAction->isChecked());
-  w.logMenu->archiveAction->setChecked(true);
-  EXPECT_TRUE(w.logMenu->Archive().Running());
+  MainWindowProbe w = Start();
+  EXPECT_FALSE(w.Log()->archiveAction->isChecked());
+  w.Log()->archiveAction->setChecked(true);
+  EXPECT_TRUE(w.Log()->Archive().Running());
   form.reset();
-  MainWindow& again = Start();
-  EXPECT_TRUE(again.logMenu->archiveAction->isChecked());
-  EXPECT_TRUE(again.logMenu->Archive().Running());
-  again.logMenu->archiveAction->setChecked(false);
-  EXPECT_FALSE(again.logMenu->Archive().Running());
+  MainWindowProbe again = Start();
+  EXPECT_TRUE(again.Log()->archiveAction->isChecked());
+  EXPECT_TRUE(again.Log()->Archive().Running());
+  again.Log()->archiveAction->setChecked(false);
+  EXPECT_FALSE(again.Log()->Archive().Running());
 
   QFile file(workDir.filePath("taken"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   QSettings("QuillonVR", "QuillonVR").setValue("log/folder", workDir.filePath("taken"));
   messages.shown.clear();
-  again.logMenu->archiveAction->setChecked(true);
+  again.Log()->archiveAction->setChecked(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 1000));
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_TRUE(messages.shown[0].text.starts_with("Cannot archive: ")) << messages.shown[0].text;
-  EXPECT_FALSE(again.logMenu->archiveAction->isChecked());
+  EXPECT_FALSE(again.Log()->archiveAction->isChecked());
   EXPECT_FALSE(QSettings("QuillonVR", "QuillonVR").value("log/archive").toBool());
 }
 

@@ -22,12 +22,12 @@ namespace {
 
 class BadInputTest : public WindowTest {
  protected:
-  void PlayOneBuffer(MainWindow& f) {
+  void PlayOneBuffer(const MainWindowProbe& f) {
     ASSERT_TRUE(soundOut.Finish());
     f.RefillTick();
   }
   // One capture buffer of a 1000 Hz tone, moved into the ring and analysed.
-  void ReceiveOneBuffer(MainWindow& f) {
+  void ReceiveOneBuffer(const MainWindowProbe& f) {
     std::vector<int16_t> tone(4096);
     for (size_t n = 0; n < tone.size(); ++n) tone[n] = static_cast<int16_t>(8000.0 * std::sin(n * 0.57));
     ASSERT_TRUE(soundIn.Deliver(tone));
@@ -52,17 +52,17 @@ TEST_F(BadInputTest, OddConfigurationsStartTheWindowAndKeepTheWholeTokens) {
   for (const Case& c : cases) {
     WriteConfig(QByteArray(c.file.data(), static_cast<qsizetype>(c.file.size())));
     serial.calls.clear();
-    MainWindow& f = Start();
+    MainWindowProbe f = Start();
     EXPECT_EQ(f.Core().Settings().callsign, c.callsign);
     EXPECT_EQ(f.Core().Settings().pttPort, c.port);
     // Whatever the name, it goes to the serial line unchanged (which refuses
     // what is no terminal; see the serial line's own tests).
     ASSERT_FALSE(serial.calls.empty());
     EXPECT_EQ(serial.calls[0], "open " + c.port);
-    f.TxClicked();
-    f.CwIdClicked();
+    f.Click("txButton");
+    f.Click("cwIdButton");
     EXPECT_EQ(f.Core().Ring().Queued(), static_cast<uint32_t>(f.Core().Identification().CwIdBlocks()) * 4096u);
-    f.TxClicked();
+    f.Click("txButton");
     form.reset();
   }
 }
@@ -70,7 +70,7 @@ TEST_F(BadInputTest, OddConfigurationsStartTheWindowAndKeepTheWholeTokens) {
 TEST_F(BadInputTest, LongLowerCaseCallsignWithSymbolsIsSentAsItsFirstTwelveInCapitals) {
   const std::string call = "pa3xyz/p-@!~" + std::string(88, 'q');
   WriteConfig(QByteArray::fromStdString(call + " NONE NONE"));
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   ASSERT_EQ(f.Core().Settings().callsign, call);
   CwId expected;
   expected.BuildCwId("PA3XYZ/P-@!~", f.Core().View().tuning.frequency, f.Core().Ramp());
@@ -80,31 +80,30 @@ TEST_F(BadInputTest, LongLowerCaseCallsignWithSymbolsIsSentAsItsFirstTwelveInCap
 
 TEST_F(BadInputTest, MegabytePasteIsSentCharacterByCharacterWithNothingLost) {
   WriteConfig("PA3XYZ NONE NONE");
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   QString paste;
   paste.reserve(1 << 20);
   for (int i = 0; i < (1 << 20); ++i) paste.append(QChar(u"AB\u00e9\u4e2d\n\t"[i % 6]));
-  f.speedGroup->SetItemIndex(2);  // the fastest feed
-  f.SpeedClicked();
-  f.sendBox->setPlainText(paste);
-  f.TxClicked();
+  f.ChooseSpeed(2);  // the fastest feed
+  f.Box("sendBox")->setPlainText(paste);
+  f.Click("txButton");
   for (int i = 0; i < 40; ++i) PlayOneBuffer(f);
-  const QString sent = f.sentBox->toPlainText();
+  const QString sent = f.Box("sentBox")->toPlainText();
   ASSERT_FALSE(sent.isEmpty());
-  EXPECT_EQ(sent + f.sendBox->toPlainText(), paste);
+  EXPECT_EQ(sent + f.Box("sendBox")->toPlainText(), paste);
   EXPECT_LE(f.Core().Ring().Queued(), TxRing::kCapacity);
-  f.TxClicked();
+  f.Click("txButton");
 }
 
 TEST_F(BadInputTest, CwIdHammeredDuringTuneUpNeverOverflowsTheRing) {
   WriteConfig("PA3XYZ NONE NONE");
-  MainWindow& f = Start();
-  f.TxClicked();
-  f.TuneUpClicked();  // Tune Up: the ring is not drained while the carrier sounds
+  MainWindowProbe f = Start();
+  f.Click("txButton");
+  f.Click("tuneButton");  // Tune Up: the ring is not drained while the carrier sounds
   const uint32_t id = static_cast<uint32_t>(f.Core().Identification().CwIdBlocks()) * 4096u;
   uint32_t queued = f.Core().Ring().Queued();
   for (int click = 0; click < 40; ++click) {
-    f.CwIdClicked();  // as if the lockout had ended between the clicks
+    f.Click("cwIdButton");  // as if the lockout had ended between the clicks
     PlayOneBuffer(f);
     const uint32_t now = f.Core().Ring().Queued();
     ASSERT_LE(now, TxRing::kCapacity);
@@ -115,20 +114,20 @@ TEST_F(BadInputTest, CwIdHammeredDuringTuneUpNeverOverflowsTheRing) {
     queued = now;
   }
   EXPECT_GT(queued + id, TxRing::kCapacity) << "the ring never filled up";
-  f.TuneUpClicked();  // carrier off: the queued identifications play
+  f.Click("tuneButton");  // carrier off: the queued identifications play
   PlayOneBuffer(f);
   EXPECT_LT(f.Core().Ring().Queued(), queued);
-  f.TxClicked();
+  f.Click("txButton");
 }
 
 TEST_F(BadInputTest, ClosingWhileTransmittingReleasesThePttAndClosesTheOutput) {
   WriteConfig("PA3XYZ COM1 COM1");
-  MainWindow& f = Start();
-  f.sendBox->setPlainText("CQ CQ");
-  f.TxClicked();
+  MainWindowProbe f = Start();
+  f.Box("sendBox")->setPlainText("CQ CQ");
+  f.Click("txButton");
   PlayOneBuffer(f);
   ASSERT_TRUE(serial.keyed);
-  f.close();
+  f.Window().close();
   EXPECT_FALSE(serial.keyed);
   EXPECT_FALSE(soundOut.IsOpen());
   // A buffer the device hands back late, after the close, is harmless.
@@ -139,19 +138,18 @@ TEST_F(BadInputTest, ClosingWhileTransmittingReleasesThePttAndClosesTheOutput) {
 
 TEST_F(BadInputTest, ClicksFarOutsideTheWaterfallTuneWithoutPaintingOutside) {
   WriteConfig("PA3XYZ NONE NONE");
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   for (int speed : {0, 2}) {
-    f.speedGroup->SetItemIndex(speed);
-    f.SpeedClicked();
+    f.ChooseSpeed(speed);
     const SpeedTraits& traits = TraitsOf(SpeedFromIndex(speed));
     for (int x : {-1000000, -601, 600, 601, 1000000, 2147483647, -2147483647}) {
-      f.WaterfallPointerMoved(x);
-      f.WaterfallClicked(x);
+      f.PointAt(x);
+      f.ClickWaterfall(x);
       ReceiveOneBuffer(f);  // the plot scans around a column far off the picture
       // The newest row holds the spectrum and only those markers that fall
       // on the picture: a marker off the picture is not drawn anywhere.
       const int64_t bin = f.Core().View().tuning.bin;
-      const Surface& row = f.waterfall->Surface();
+      const Surface& row = f.Image("waterfall")->Surface();
       const int y = row.Height() - 1;
       for (int column = traits.firstColumn; column <= traits.lastColumn; ++column) {
         const ColorRef pixel = row.Pixel(column, y);
@@ -161,15 +159,15 @@ TEST_F(BadInputTest, ClicksFarOutsideTheWaterfallTuneWithoutPaintingOutside) {
       }
     }
   }
-  f.TxClicked();
-  f.CwIdClicked();
+  f.Click("txButton");
+  f.Click("cwIdButton");
   PlayOneBuffer(f);
-  f.TxClicked();
+  f.Click("txButton");
 }
 
 TEST_F(BadInputTest, SpeedChangedWhileAudioArrivesOnTheSoundThread) {
   WriteConfig("PA3XYZ NONE NONE");
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   std::atomic<bool> stop{false};
   std::thread card([&] {
     const std::vector<int16_t> noise(4096, 1234);
@@ -179,8 +177,7 @@ TEST_F(BadInputTest, SpeedChangedWhileAudioArrivesOnTheSoundThread) {
     }
   });
   for (int i = 0; i < 60; ++i) {
-    f.speedGroup->SetItemIndex(i % 3);
-    f.SpeedClicked();
+    f.ChooseSpeed(i % 3);
     for (int tick = 0; tick < 5; ++tick) {
       f.DrainTick();
       f.ReceiveTick();

@@ -36,16 +36,16 @@ class HamlibModuleWindowTest : public WindowTest {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, workDir.path());
     WriteConfig("PA3XYZ COM1 COM1");
   }
-  MainWindow& StartWith(HamlibModule& module) {
-    MainWindow& window = Start();
-    window.OfferPttMethods(module, [&module] { return module.RigModels(); });
+  MainWindowProbe StartWith(HamlibModule& module) {
+    MainWindowProbe window = Start();
+    window.Window().OfferPttMethods(module, [&module] { return module.RigModels(); });
     return window;
   }
   // Opens the PTT method dialog, chooses `method` (and `model` for CAT), and
   // presses OK; returns how many rig models the dialog listed.
-  int ChooseInDialog(MainWindow& window, PttMethod method, int model = 1) {
+  int ChooseInDialog(const MainWindowProbe& window, PttMethod method, int model = 1) {
     int listed = -1;
-    QTimer::singleShot(0, &window, [&] {
+    QTimer::singleShot(0, &window.Window(), [&] {
       auto* dialog = qobject_cast<PttDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       listed = dialog->rigModelBox->count();
@@ -55,7 +55,7 @@ class HamlibModuleWindowTest : public WindowTest {
       dialog->rigModelBox->setCurrentIndex(dialog->rigModelBox->findData(model));
       dialog->buttons->button(QDialogButtonBox::Ok)->click();
     });
-    window.pttMethodAction->trigger();
+    window.Action("pttMethodAction")->trigger();
     return listed;
   }
 };
@@ -64,10 +64,10 @@ TEST_F(HamlibModuleWindowTest, SerialKeyingLeavesHamlibUnloadedAndTheDummyRigLoa
   // No other test of this program loads the module, whatever the order.
   ASSERT_FALSE(Mapped("libhamlib")) << "loaded before the window started";
   HamlibModule module({QVR_HAMLIB_MODULE});
-  MainWindow& window = StartWith(module);
-  window.txButton->click();
+  MainWindowProbe window = StartWith(module);
+  window.Button("txButton")->click();
   EXPECT_TRUE(serial.keyed);
-  window.txButton->click();
+  window.Button("txButton")->click();
   EXPECT_FALSE(serial.keyed);
   EXPECT_FALSE(Mapped("libhamlib"));
   EXPECT_FALSE(module.Loaded());
@@ -77,9 +77,9 @@ TEST_F(HamlibModuleWindowTest, SerialKeyingLeavesHamlibUnloadedAndTheDummyRigLoa
   EXPECT_EQ(window.Core().PttMethodChosen().method, PttMethod::HamlibCat);
   EXPECT_EQ(window.Core().PttMethodChosen().rigModel, 1);
   EXPECT_TRUE(window.Core().PttOpen());
-  window.txButton->click();
+  window.Button("txButton")->click();
   EXPECT_TRUE(window.Core().View().transmitting);
-  window.txButton->click();
+  window.Button("txButton")->click();
   EXPECT_FALSE(window.Core().View().transmitting);
   EXPECT_FALSE(serial.keyed);
   EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
@@ -94,7 +94,7 @@ TEST_F(HamlibModuleWindowTest, WithoutTheModuleTheHamlibMethodsSayTheyCannotOpen
       {PttMethod::Cm108, kCannotOpenCm108Text},
   };
   HamlibModule missing({"/nonexistent/quillonvr-hamlib.so"});
-  MainWindow& window = StartWith(missing);
+  MainWindowProbe window = StartWith(missing);
   for (const auto& c : cases) {
     messages.shown.clear();
     EXPECT_EQ(ChooseInDialog(window, c.method), 0);

@@ -35,21 +35,21 @@ class LogMenuTest : public WindowTest {
 };
 
 TEST_F(LogMenuTest, ClockShowsUtcAndTicksOnTheSecond) {
-  MainWindow& w = Start();
-  EXPECT_EQ(w.logMenu->clockLabel->text(), "2026-12-16 07:12:30 UTC");
+  MainWindowProbe w = Start();
+  EXPECT_EQ(w.Log()->clockLabel->text(), "2026-12-16 07:12:30 UTC");
   // Armed for the next whole second, not a fixed second from now.
-  EXPECT_EQ(w.logMenu->clockTimer->remainingTime() <= 600, true);
+  EXPECT_EQ(w.Log()->clockTimer->remainingTime() <= 600, true);
   clock.Advance(seconds{1});
-  w.logMenu->ClockTick();
-  EXPECT_EQ(w.logMenu->clockLabel->text(), "2026-12-16 07:12:31 UTC");
+  w.Log()->ClockTick();
+  EXPECT_EQ(w.Log()->clockLabel->text(), "2026-12-16 07:12:31 UTC");
 }
 
 TEST_F(LogMenuTest, SavePlotWritesBothPicturesWithTheirFacts) {
   WriteConfig("PA3XYZ COM1 COM1");
-  MainWindow& w = Start();
-  w.thresholdSlider->setValue(7);
-  w.plot->Surface().SetPixel(100, 400, 0x00404040);  // something of its own to find again
-  w.logMenu->savePlotAction->trigger();
+  MainWindowProbe w = Start();
+  w.Find<QSlider>("thresholdSlider")->setValue(7);
+  w.Image("plot")->Surface().SetPixel(100, 400, 0x00404040);  // something of its own to find again
+  w.Log()->savePlotAction->trigger();
   ASSERT_TRUE(messages.shown.empty()) << messages.shown.front().text;
 
   const StationView v = w.Core().View();
@@ -59,7 +59,7 @@ TEST_F(LogMenuTest, SavePlotWritesBothPicturesWithTheirFacts) {
   const QImage plot(QDir(folder).filePath(stem + "-plot.png"));
   ASSERT_FALSE(plot.isNull());
   EXPECT_EQ(plot.convertToFormat(QImage::Format_RGB32),
-            w.plot->Surface().Image().convertToFormat(QImage::Format_RGB32));
+            w.Image("plot")->Surface().Image().convertToFormat(QImage::Format_RGB32));
   const QImage waterfall(QDir(folder).filePath(stem + "-waterfall.png"));
   EXPECT_EQ(waterfall.width(), TraitsOf(v.speed).waterfallWidth);
   for (const QImage* image : {&plot, &waterfall}) {
@@ -74,14 +74,14 @@ TEST_F(LogMenuTest, SavePlotWritesBothPicturesWithTheirFacts) {
   }
 
   // A second save in the same second keeps the first pair.
-  w.logMenu->savePlotAction->trigger();
+  w.Log()->savePlotAction->trigger();
   EXPECT_EQ(Files(folder).size(), 4);
   EXPECT_TRUE(QFile::exists(QDir(folder).filePath(stem + "-2-plot.png")));
 }
 
 TEST_F(LogMenuTest, FailedSaveSaysWhyOnceAndLeavesNothing) {
   WriteConfig("PA3XYZ COM1 COM1");
-  Start();
+  const MainWindowProbe w = Start();
   // The folder's place is taken by a file, or lies below one.
   for (const QString& blocked : {QString("taken"), QString("taken/below")}) {
     SCOPED_TRACE(blocked.toStdString());
@@ -90,13 +90,13 @@ TEST_F(LogMenuTest, FailedSaveSaysWhyOnceAndLeavesNothing) {
     file.close();
     QSettings("QuillonVR", "QuillonVR").setValue("log/folder", workDir.filePath(blocked));
     messages.shown.clear();
-    form->logMenu->savePlotAction->trigger();
+    w.Log()->savePlotAction->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "KORVA QuillonVR Program");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
     EXPECT_TRUE(messages.shown[0].text.starts_with("Cannot save the plot: ")) << messages.shown[0].text;
     EXPECT_EQ(Files(workDir.path()), (QStringList{"KORVTONE.INI", "taken"}));
-    EXPECT_TRUE(form->Core().View().receiveStepsRunning);
+    EXPECT_TRUE(w.Core().View().receiveStepsRunning);
   }
 }
 

@@ -28,23 +28,23 @@ class PttDialogTest : public WindowTest {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, workDir.path());
     WriteConfig("PA3XYZ COM1 COM1");
   }
-  MainWindow& StartWithRigs() {
-    MainWindow& window = Start();
-    window.OfferPttMethods(rigs, [] {
+  MainWindowProbe StartWithRigs() {
+    MainWindowProbe window = Start();
+    window.Window().OfferPttMethods(rigs, [] {
       return std::vector<RigModelEntry>{{1, "Hamlib", "Dummy"}, {2, "Hamlib", "NET rigctl"}};
     });
     return window;
   }
   // Opens the dialog and runs `drive` on it while it waits for the operator.
-  void WithDialog(MainWindow& window, const std::function<void(PttDialog&)>& drive) {
+  void WithDialog(const MainWindowProbe& window, const std::function<void(PttDialog&)>& drive) {
     bool driven = false;
-    QTimer::singleShot(0, &window, [&] {
+    QTimer::singleShot(0, &window.Window(), [&] {
       auto* dialog = qobject_cast<PttDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       drive(*dialog);
       driven = true;
     });
-    window.pttMethodAction->trigger();
+    window.Action("pttMethodAction")->trigger();
     EXPECT_TRUE(driven);
   }
   static void ChooseCat(PttDialog& dialog, int model) {
@@ -57,7 +57,7 @@ class PttDialogTest : public WindowTest {
 };
 
 TEST_F(PttDialogTest, TestPttKeysTheShownChoiceForOneSecond) {
-  MainWindow& window = StartWithRigs();
+  MainWindowProbe window = StartWithRigs();
   qint64 keyedFor = -1;
   bool serialKeyed = true;
   WithDialog(window, [&](PttDialog& dialog) {
@@ -82,7 +82,7 @@ TEST_F(PttDialogTest, TestPttKeysTheShownChoiceForOneSecond) {
 }
 
 TEST_F(PttDialogTest, ClosingTheDialogDuringTheTestReleasesAtOnce) {
-  MainWindow& window = StartWithRigs();
+  MainWindowProbe window = StartWithRigs();
   WithDialog(window, [&](PttDialog& dialog) {
     ChooseCat(dialog, 2);
     dialog.testButton->click();
@@ -100,7 +100,7 @@ TEST_F(PttDialogTest, ClosingTheDialogDuringTheTestReleasesAtOnce) {
 
 TEST_F(PttDialogTest, OkStoresTheChoiceAndTheNextStartUsesIt) {
   {
-    MainWindow& window = StartWithRigs();
+    MainWindowProbe window = StartWithRigs();
     WithDialog(window, [&](PttDialog& dialog) {
       ChooseCat(dialog, 2);
       dialog.buttons->button(QDialogButtonBox::Ok)->click();
@@ -110,18 +110,18 @@ TEST_F(PttDialogTest, OkStoresTheChoiceAndTheNextStartUsesIt) {
   form.reset();
   rigs.log.calls.clear();
   serial.calls.clear();
-  MainWindow& again = StartWithRigs();
+  MainWindowProbe again = StartWithRigs();
   EXPECT_EQ(again.Core().PttMethodChosen().method, PttMethod::HamlibCat);
   EXPECT_EQ(again.Core().PttMethodChosen().rigModel, 2);
   EXPECT_EQ(rigs.log.calls.front(), "make 2");
   EXPECT_EQ(serial.calls.back(), "close");  // the file's port no longer keys
-  again.txButton->click();
+  again.Button("txButton")->click();
   EXPECT_TRUE(rigs.log.keyed);
   EXPECT_FALSE(serial.keyed);
-  EXPECT_FALSE(again.pttMethodAction->isEnabled());
-  again.txButton->click();
+  EXPECT_FALSE(again.Action("pttMethodAction")->isEnabled());
+  again.Button("txButton")->click();
   EXPECT_FALSE(rigs.log.keyed);
-  EXPECT_TRUE(again.pttMethodAction->isEnabled());
+  EXPECT_TRUE(again.Action("pttMethodAction")->isEnabled());
 }
 
 }  // namespace

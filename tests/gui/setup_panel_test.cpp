@@ -21,14 +21,14 @@ class SetupPanelTest : public WindowTest {
   }
   // Types the callsign box's text, leaves the caret at `caret`, picks an item
   // and presses OK.
-  void Confirm(MainWindow& f, const QString& text, int caret, int item) {
-    f.SetUpClicked();
-    f.callsignBox->setPlainText(text);
-    QTextCursor cursor = f.callsignBox->textCursor();
+  void Confirm(const MainWindowProbe& f, const QString& text, int caret, int item) {
+    f.Click("setUpAction");
+    f.Box("callsignBox")->setPlainText(text);
+    QTextCursor cursor = f.Box("callsignBox")->textCursor();
     cursor.setPosition(caret);
-    f.callsignBox->setTextCursor(cursor);
-    f.pttPortGroup->SetItemIndex(item);
-    f.SetupOkClicked();
+    f.Box("callsignBox")->setTextCursor(cursor);
+    f.Group("pttPortGroup")->SetItemIndex(item);
+    f.Click("setupOkButton");
   }
 };
 
@@ -49,20 +49,20 @@ TEST_F(SetupPanelTest, OkWritesTheFileAndReadsItBack) {
       {"single blank", " ", 1, 0, "  COM1 COM1", "COM1", "COM1"},
       {"no item", "K1ABC", 5, -1, "K1ABC NONE NONE", "K1ABC", "NONE"},
   };
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   for (const Case& c : cases) {
     Confirm(f, c.text, c.caret, c.item);
     EXPECT_EQ(ConfigFile(), c.file) << c.name;
     EXPECT_EQ(f.Core().Settings().callsign, c.callsign) << c.name;
     EXPECT_EQ(f.Core().Settings().pttPort, c.port) << c.name;
-    EXPECT_FALSE(f.setupPanel->isVisible()) << c.name;
-    EXPECT_EQ(f.focusWidget(), f.sendBox) << c.name;
+    EXPECT_FALSE(f.Find<QFrame>("setupPanel")->isVisible()) << c.name;
+    EXPECT_EQ(f.Window().focusWidget(), f.Box("sendBox")) << c.name;
   }
 }
 
 TEST_F(SetupPanelTest, OkReopensOrClosesThePort) {
   WriteConfig("PA3XYZ COM1 COM1");
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   EXPECT_EQ(serial.calls, (std::vector<std::string>{"open COM1", "lines off"}));
   serial.calls.clear();
   Confirm(f, "PA3XYZ", 6, 0);  // the same port: closed, then opened again
@@ -70,47 +70,47 @@ TEST_F(SetupPanelTest, OkReopensOrClosesThePort) {
   serial.calls.clear();
   Confirm(f, "PA3XYZ", 6, 4);  // NONE: closed, and Tx ON keys nothing
   EXPECT_EQ(serial.calls, (std::vector<std::string>{"close"}));
-  f.TxClicked();
-  f.TxClicked();
+  f.Click("txButton");
+  f.Click("txButton");
   EXPECT_EQ(serial.calls, (std::vector<std::string>{"close"}));
 }
 
 TEST_F(SetupPanelTest, CancelChangesNothingAndSetUpShowsTheStoredSettings) {
   WriteConfig("PA3XYZ COM3 COM3");
-  MainWindow& f = Start();
-  f.SetUpClicked();
-  EXPECT_TRUE(f.setupPanel->isVisible());
-  EXPECT_EQ(f.callsignBox->toPlainText(), "PA3XYZ");
-  EXPECT_EQ(f.pttPortGroup->ItemIndex(), 2);
-  f.callsignBox->setPlainText("OTHER");
-  f.pttPortGroup->SetItemIndex(0);
-  f.SetupCancelClicked();
-  EXPECT_FALSE(f.setupPanel->isVisible());
+  MainWindowProbe f = Start();
+  f.Click("setUpAction");
+  EXPECT_TRUE(f.Find<QFrame>("setupPanel")->isVisible());
+  EXPECT_EQ(f.Box("callsignBox")->toPlainText(), "PA3XYZ");
+  EXPECT_EQ(f.Group("pttPortGroup")->ItemIndex(), 2);
+  f.Box("callsignBox")->setPlainText("OTHER");
+  f.Group("pttPortGroup")->SetItemIndex(0);
+  f.Click("setupCancelButton");
+  EXPECT_FALSE(f.Find<QFrame>("setupPanel")->isVisible());
   EXPECT_EQ(ConfigFile(), "PA3XYZ COM3 COM3");
-  f.SetUpClicked();
-  EXPECT_EQ(f.callsignBox->toPlainText(), "PA3XYZ");
-  EXPECT_EQ(f.pttPortGroup->ItemIndex(), 2);
+  f.Click("setUpAction");
+  EXPECT_EQ(f.Box("callsignBox")->toPlainText(), "PA3XYZ");
+  EXPECT_EQ(f.Group("pttPortGroup")->ItemIndex(), 2);
 }
 
 TEST_F(SetupPanelTest, AHandEditedDevicePathSurvivesOk) {
   WriteConfig("PA3XYZ /dev/ttyUSB0 /dev/ttyUSB0\n");
-  MainWindow& f = Start();
-  f.SetUpClicked();
-  ASSERT_EQ(f.pttPortGroup->ItemCount(), 6);
-  EXPECT_EQ(f.pttPortGroup->ItemCaption(5), "/dev/ttyUSB0");
-  EXPECT_EQ(f.pttPortGroup->ItemIndex(), 5);
-  f.SetupOkClicked();
+  MainWindowProbe f = Start();
+  f.Click("setUpAction");
+  ASSERT_EQ(f.Group("pttPortGroup")->ItemCount(), 6);
+  EXPECT_EQ(f.Group("pttPortGroup")->ItemCaption(5), "/dev/ttyUSB0");
+  EXPECT_EQ(f.Group("pttPortGroup")->ItemIndex(), 5);
+  f.Click("setupOkButton");
   EXPECT_EQ(ConfigFile(), "PA3XYZ /dev/ttyUSB0 /dev/ttyUSB0");
   EXPECT_EQ(f.Core().Settings().pttPort, "/dev/ttyUSB0");
   // Another item picked: the sixth item goes at the next SetUp.
   Confirm(f, "PA3XYZ", 6, 0);
-  f.SetUpClicked();
-  EXPECT_EQ(f.pttPortGroup->ItemCount(), 5);
+  f.Click("setUpAction");
+  EXPECT_EQ(f.Group("pttPortGroup")->ItemCount(), 5);
 }
 
 TEST_F(SetupPanelTest, AFailedWriteWarnsAndKeepsTheSettings) {
   WriteConfig("PA3XYZ COM1 COM1");
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   // A directory where the file's replacement must go: fails even for root.
   ASSERT_TRUE(QFile::remove(workDir.filePath("KORVTONE.INI")));
   ASSERT_TRUE(QDir(workDir.path()).mkdir("KORVTONE.INI"));
@@ -126,31 +126,31 @@ TEST_F(SetupPanelTest, AFailedWriteWarnsAndKeepsTheSettings) {
 }
 
 TEST_F(SetupPanelTest, EnterConfirmsEscapeCancelsTransmitHides) {
-  MainWindow& f = Start();
-  f.SetUpClicked();
-  f.callsignBox->setPlainText("K1ABC");
-  f.callsignBox->moveCursor(QTextCursor::End);
-  f.pttPortGroup->setFocus();
-  QTest::keyClick(f.pttPortGroup, Qt::Key_Return);
-  EXPECT_FALSE(f.setupPanel->isVisible());
+  MainWindowProbe f = Start();
+  f.Click("setUpAction");
+  f.Box("callsignBox")->setPlainText("K1ABC");
+  f.Box("callsignBox")->moveCursor(QTextCursor::End);
+  f.Group("pttPortGroup")->setFocus();
+  QTest::keyClick(f.Group("pttPortGroup"), Qt::Key_Return);
+  EXPECT_FALSE(f.Find<QFrame>("setupPanel")->isVisible());
   EXPECT_EQ(f.Core().Settings().callsign, "K1ABC");
 
-  f.SetUpClicked();
-  QTest::keyClick(f.callsignBox, Qt::Key_Return);  // Enter in the box breaks the line
-  EXPECT_TRUE(f.setupPanel->isVisible());
-  QTest::keyClick(f.callsignBox, Qt::Key_Escape);
-  EXPECT_FALSE(f.setupPanel->isVisible());
+  f.Click("setUpAction");
+  QTest::keyClick(f.Box("callsignBox"), Qt::Key_Return);  // Enter in the box breaks the line
+  EXPECT_TRUE(f.Find<QFrame>("setupPanel")->isVisible());
+  QTest::keyClick(f.Box("callsignBox"), Qt::Key_Escape);
+  EXPECT_FALSE(f.Find<QFrame>("setupPanel")->isVisible());
 
-  f.SetUpClicked();
-  f.TxClicked();
-  EXPECT_FALSE(f.setupPanel->isVisible());
-  EXPECT_FALSE(f.setUpAction->isEnabled());
+  f.Click("setUpAction");
+  f.Click("txButton");
+  EXPECT_FALSE(f.Find<QFrame>("setupPanel")->isVisible());
+  EXPECT_FALSE(f.Action("setUpAction")->isEnabled());
 }
 
 TEST_F(SetupPanelTest, EmptyFileTriesTheEmptyPortName) {
   WriteConfig("");
   serial.failOpen = true;  // no device has an empty name
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   EXPECT_EQ(serial.calls, (std::vector<std::string>{"open "}));
   EXPECT_EQ(f.Core().Settings().callsign, "");
   EXPECT_EQ(f.Core().Settings().pttPort, "");

@@ -32,14 +32,14 @@ class SoundDevicesTest : public WindowTest {
 };
 
 TEST_F(SoundDevicesTest, ChoiceIsListedRememberedAndUsedAtTheNextStart) {
-  MainWindow& w = Start();
-  std::unique_ptr<SoundDevicesDialog> dialog(w.logMenu->MakeSoundDevicesDialog());
+  MainWindowProbe w = Start();
+  std::unique_ptr<SoundDevicesDialog> dialog(w.Log()->MakeSoundDevicesDialog());
   EXPECT_EQ(Items(dialog->inputBox), (QStringList{"desktop default", "Mic A", "mic_b"}));
   EXPECT_EQ(Items(dialog->outputBox), (QStringList{"desktop default", "Speaker A"}));
   EXPECT_EQ(dialog->Input(), "");
   dialog->inputBox->setCurrentIndex(2);
   dialog->outputBox->setCurrentIndex(1);
-  w.logMenu->ApplySoundDevices(dialog->Input(), dialog->Output());
+  w.Log()->ApplySoundDevices(dialog->Input(), dialog->Output());
   EXPECT_EQ(soundIn.chosenDevice, "mic_b");
   EXPECT_EQ(soundOut.chosenDevice, "spk_a");
 
@@ -49,10 +49,10 @@ TEST_F(SoundDevicesTest, ChoiceIsListedRememberedAndUsedAtTheNextStart) {
   soundIn.chosenDevice.clear();
   soundOut.chosenDevice.clear();
   soundDevices.inputs.clear();  // gone from the server meanwhile
-  MainWindow& again = Start();
+  MainWindowProbe again = Start();
   EXPECT_EQ(soundIn.chosenDevice, "mic_b");
   EXPECT_EQ(soundOut.chosenDevice, "spk_a");
-  dialog.reset(again.logMenu->MakeSoundDevicesDialog());
+  dialog.reset(again.Log()->MakeSoundDevicesDialog());
   // Still chosen, listed as missing: opening the dialog changes nothing.
   EXPECT_EQ(Items(dialog->inputBox), (QStringList{"desktop default", "mic_b (missing)"}));
   EXPECT_EQ(dialog->Input(), "mic_b");
@@ -61,9 +61,9 @@ TEST_F(SoundDevicesTest, ChoiceIsListedRememberedAndUsedAtTheNextStart) {
 TEST_F(SoundDevicesTest, MissingDeviceFallsBackAndSaysSoOnce) {
   QSettings("QuillonVR", "QuillonVR").setValue("sound/input", "mic_gone");
   soundIn.chosenDeviceMissing = true;
-  MainWindow& w = Start();
+  MainWindowProbe w = Start();
   ASSERT_TRUE(soundIn.OpenedDefaultInstead());
-  for (int i = 0; i < 3; ++i) w.logMenu->ClockTick();
+  for (int i = 0; i < 3; ++i) w.Log()->ClockTick();
   EXPECT_EQ(Boxes("The chosen sound input \"mic_gone\" is missing"), 1u);
   EXPECT_EQ(messages.shown.back().caption, "KORVA QuillonVR Program");
   EXPECT_TRUE(w.Core().Capture().IsOpen()) << "receiving goes on with the default";

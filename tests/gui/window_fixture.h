@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "harness/main_window_probe.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
@@ -43,12 +44,12 @@ class WindowTest : public ::testing::Test {
   }
 
   // Creates, shows and activates the window.
-  MainWindow& Start() {
+  MainWindowProbe Start() {
     form = std::make_unique<MainWindow>(WindowServices{messages, help, soundIn, soundOut, serial, soundDevices, clock});
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->Activated(); }, 2000));
     QApplication::processEvents();
-    return *form;
+    return MainWindowProbe(*form);
   }
 
   QTemporaryDir workDir;

@@ -44,41 +44,41 @@ void ReleaseMouse(QWidget* widget, QPoint at) {
 }
 
 TEST_F(WindowTest, StartsInReceiveWithTheDesignedControls) {
-  MainWindow& f = Start();
-  EXPECT_EQ(f.windowTitle(), "QuillonVR for Aircraft Scatter by KORVA V1.2");
-  EXPECT_EQ(f.centralWidget()->size(), QSize(792, 545));
-  EXPECT_EQ(f.txButton->text(), "Tx ON");
-  EXPECT_TRUE(f.txButton->isEnabled());
-  EXPECT_FALSE(f.cwIdButton->isEnabled());
-  EXPECT_FALSE(f.tuneButton->isEnabled());
-  EXPECT_EQ(f.beaconButton->text(), "Beacon ON");
-  EXPECT_FALSE(f.txIndicator->isVisible());
-  EXPECT_FALSE(f.beaconIndicator->isVisible());
-  EXPECT_FALSE(f.setupPanel->isVisible());
-  EXPECT_TRUE(f.readoutPanel->isVisible());
-  EXPECT_EQ(f.sensitivityValue->toPlainText(), "20");
-  EXPECT_EQ(f.thresholdValue->toPlainText(), "0");
-  EXPECT_EQ(f.speedGroup->ItemIndex(), 0);
-  EXPECT_EQ(f.pttPortGroup->ItemIndex(), 4);
-  EXPECT_EQ(f.waterfall->geometry(), QRect(0, 16, 600, 81));
-  EXPECT_EQ(f.plot->geometry(), QRect(8, 104, 521, 433));
-  EXPECT_EQ(f.tuneButton->geometry(), QRect(672, 512, 89, 25));
-  EXPECT_EQ(f.focusWidget(), f.sendBox);
+  MainWindowProbe f = Start();
+  EXPECT_EQ(f.Window().windowTitle(), "QuillonVR for Aircraft Scatter by KORVA V1.2");
+  EXPECT_EQ(f.Window().centralWidget()->size(), QSize(792, 545));
+  EXPECT_EQ(f.Button("txButton")->text(), "Tx ON");
+  EXPECT_TRUE(f.Button("txButton")->isEnabled());
+  EXPECT_FALSE(f.Button("cwIdButton")->isEnabled());
+  EXPECT_FALSE(f.Button("tuneButton")->isEnabled());
+  EXPECT_EQ(f.Button("beaconButton")->text(), "Beacon ON");
+  EXPECT_FALSE(f.Label("txIndicator")->isVisible());
+  EXPECT_FALSE(f.Label("beaconIndicator")->isVisible());
+  EXPECT_FALSE(f.Find<QFrame>("setupPanel")->isVisible());
+  EXPECT_TRUE(f.Find<QFrame>("readoutPanel")->isVisible());
+  EXPECT_EQ(f.Box("sensitivityValue")->toPlainText(), "20");
+  EXPECT_EQ(f.Box("thresholdValue")->toPlainText(), "0");
+  EXPECT_EQ(f.Group("speedGroup")->ItemIndex(), 0);
+  EXPECT_EQ(f.Group("pttPortGroup")->ItemIndex(), 4);
+  EXPECT_EQ(f.Image("waterfall")->geometry(), QRect(0, 16, 600, 81));
+  EXPECT_EQ(f.Image("plot")->geometry(), QRect(8, 104, 521, 433));
+  EXPECT_EQ(f.Button("tuneButton")->geometry(), QRect(672, 512, 89, 25));
+  EXPECT_EQ(f.Window().focusWidget(), f.Box("sendBox"));
 
   // Menu bar in display order: the original menus, then the newer ones.
   QStringList menu;
-  for (QAction* a : f.menuBar()->actions()) menu << a->text();
+  for (QAction* a : f.Window().menuBar()->actions()) menu << a->text();
   EXPECT_EQ(menu.mid(0, 4), (QStringList{"File", "SetUp", "Help", "About"}));
   QStringList help;
-  for (QAction* a : f.helpMenu->actions()) help << a->text();
+  for (QAction* a : f.Find<QMenu>("helpMenu")->actions()) help << a->text();
   EXPECT_EQ(help, (QStringList{"Help (Dutch)", "Help (English)"}));
 
   // Timers: their fixed intervals; cwIdLockoutTimer waits for "CW I/D".
-  EXPECT_EQ(f.receiveTimer->interval(), 100);
-  EXPECT_EQ(f.refillTimer->interval(), 10);
-  EXPECT_EQ(f.drainTimer->interval(), 2);
+  EXPECT_EQ(f.Timer("receiveTimer")->interval(), 100);
+  EXPECT_EQ(f.Timer("refillTimer")->interval(), 10);
+  EXPECT_EQ(f.Timer("drainTimer")->interval(), 2);
   EXPECT_TRUE(f.ReceiveTicksEnabled() && f.RefillPollEnabled() && f.DrainEnabled());
-  EXPECT_FALSE(f.cwIdLockoutTimer->isActive());
+  EXPECT_FALSE(f.Timer("cwIdLockoutTimer")->isActive());
 
   // Tuning defaults and a running receiver.
   EXPECT_EQ(f.Core().View().tuning.frequency, 1000.0f);
@@ -88,7 +88,7 @@ TEST_F(WindowTest, StartsInReceiveWithTheDesignedControls) {
 }
 
 TEST_F(WindowTest, MissingConfigurationWarnsOnceAndReceives) {
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].caption, "KORVA QuillonVR Program");
   EXPECT_EQ(messages.shown[0].text, "No Configuration File !\nRun Set Up if you want to\n use program to  Transmit");
@@ -110,14 +110,13 @@ TEST_F(WindowTest, SpeedSetsWaterfallWidthAndScale) {
   const Case cases[] = {{2, 512, 500, "2756 Hz", "0 Hz", 186},
                         {1, 600, 568, "2315 Hz", "700 Hz", 112},
                         {0, 600, 568, "1506 Hz", "700 Hz", 223}};
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   for (const Case& c : cases) {
-    f.speedGroup->SetItemIndex(c.speed);
-    f.SpeedClicked();
-    EXPECT_EQ(f.waterfall->width(), c.width) << c.speed;
-    EXPECT_EQ(f.rightScaleLabel->x(), c.labelLeft) << c.speed;
-    EXPECT_EQ(f.rightScaleLabel->text(), c.label) << c.speed;
-    EXPECT_EQ(f.leftScaleLabel->text(), c.leftLabel) << c.speed;
+    f.ChooseSpeed(c.speed);
+    EXPECT_EQ(f.Image("waterfall")->width(), c.width) << c.speed;
+    EXPECT_EQ(f.Label("rightScaleLabel")->x(), c.labelLeft) << c.speed;
+    EXPECT_EQ(f.Label("rightScaleLabel")->text(), c.label) << c.speed;
+    EXPECT_EQ(f.Label("leftScaleLabel")->text(), c.leftLabel) << c.speed;
     EXPECT_EQ(ClickFrequency(SpeedFromIndex(c.speed), 0), c.speed == 2 ? 0.0f : 700.1953f);
     EXPECT_EQ(f.Core().View().tuning.bin, c.tuneBin) << c.speed;
     EXPECT_EQ(TraitsOf(f.Core().View().speed).fftSize, 4096u >> c.speed);
@@ -128,29 +127,28 @@ TEST_F(WindowTest, SpeedSetsWaterfallWidthAndScale) {
 }
 
 TEST_F(WindowTest, ReadoutFollowsThePointerAndAClickTunes) {
-  MainWindow& f = Start();
-  MoveMouse(f.centralWidget(), QPoint(700, 300));  // bare window surface
-  EXPECT_FALSE(f.readoutPanel->isVisible());
-  MoveMouse(f.waterfall, QPoint(300, 40));
-  EXPECT_TRUE(f.readoutPanel->isVisible());
-  EXPECT_EQ(f.readoutValue->text(), "1103.943");
-  MoveMouse(f.waterfall, QPoint(0, 40));
-  EXPECT_EQ(f.readoutValue->text(), " 700.195");
+  MainWindowProbe f = Start();
+  MoveMouse(f.Window().centralWidget(), QPoint(700, 300));  // bare window surface
+  EXPECT_FALSE(f.Find<QFrame>("readoutPanel")->isVisible());
+  MoveMouse(f.Image("waterfall"), QPoint(300, 40));
+  EXPECT_TRUE(f.Find<QFrame>("readoutPanel")->isVisible());
+  EXPECT_EQ(f.Label("readoutValue")->text(), "1103.943");
+  MoveMouse(f.Image("waterfall"), QPoint(0, 40));
+  EXPECT_EQ(f.Label("readoutValue")->text(), " 700.195");
 
-  ReleaseMouse(f.waterfall, QPoint(300, 40));
+  ReleaseMouse(f.Image("waterfall"), QPoint(300, 40));
   EXPECT_EQ(f.Core().View().tuning.frequency, 1103.94287109375f);
   EXPECT_EQ(f.Core().View().tuning.bin, 301);
 
-  f.speedGroup->SetItemIndex(2);
-  f.SpeedClicked();
-  ReleaseMouse(f.waterfall, QPoint(-10, 40));  // released beyond the edge
+  f.ChooseSpeed(2);
+  ReleaseMouse(f.Image("waterfall"), QPoint(-10, 40));  // released beyond the edge
   EXPECT_NEAR(f.Core().View().tuning.frequency, -53.833f, 0.0005);
 }
 
 TEST_F(WindowTest, IdleStepsSleepAndWakeForTheNextBuffer) {
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   // With nothing recorded the drain stops polling, but counts as on.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drainTimer->isActive(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Timer("drainTimer")->isActive(); }, 1000));
   EXPECT_TRUE(f.DrainEnabled());
   const std::vector<int16_t> samples(4096, 100);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(soundIn.Deliver(samples));
@@ -160,8 +158,8 @@ TEST_F(WindowTest, IdleStepsSleepAndWakeForTheNextBuffer) {
   // The slots are analysed a tick apart; the tick that takes the last one and
   // the drain that empties the queue go to sleep at once, still counted as on.
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureReadCount() == 3; }, 2000));
-  EXPECT_FALSE(f.receiveTimer->isActive());
-  EXPECT_FALSE(f.drainTimer->isActive());
+  EXPECT_FALSE(f.Timer("receiveTimer")->isActive());
+  EXPECT_FALSE(f.Timer("drainTimer")->isActive());
   EXPECT_TRUE(f.ReceiveTicksEnabled());
   EXPECT_TRUE(f.DrainEnabled());
   ASSERT_TRUE(soundIn.Deliver(samples));
@@ -169,9 +167,9 @@ TEST_F(WindowTest, IdleStepsSleepAndWakeForTheNextBuffer) {
   // The first drain step after a hand-over runs in the wake-up itself, not
   // an interval later; and a tick that has slept longer than its interval
   // takes the slot in that wake-up too.
-  f.drainTimer->setInterval(60000);
+  f.Timer("drainTimer")->setInterval(60000);
   int receiveTicks = 0;
-  QObject::connect(f.receiveTimer, &QTimer::timeout, [&] { ++receiveTicks; });
+  QObject::connect(f.Timer("receiveTimer"), &QTimer::timeout, [&] { ++receiveTicks; });
   QTest::qWait(150);
   ASSERT_TRUE(soundIn.Deliver(samples));
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.Core().Capture().CaptureReadCount() == 5; }, 1000));
@@ -180,47 +178,48 @@ TEST_F(WindowTest, IdleStepsSleepAndWakeForTheNextBuffer) {
 }
 
 TEST_F(WindowTest, TrackBarsShowTheirPositions) {
-  MainWindow& f = Start();
-  f.sensitivitySlider->setValue(1);
-  EXPECT_EQ(f.sensitivityValue->toPlainText(), "1");
+  MainWindowProbe f = Start();
+  f.Find<QSlider>("sensitivitySlider")->setValue(1);
+  EXPECT_EQ(f.Box("sensitivityValue")->toPlainText(), "1");
   EXPECT_EQ(f.Core().PlotGain(), 0.0099999998f);
-  f.thresholdSlider->setValue(100);
-  EXPECT_EQ(f.thresholdValue->toPlainText(), "100");
+  f.Find<QSlider>("thresholdSlider")->setValue(100);
+  EXPECT_EQ(f.Box("thresholdValue")->toPlainText(), "100");
   EXPECT_EQ(f.Core().PlotThreshold(), 100.0f);
 }
 
 TEST_F(WindowTest, FocusReturnsToTheSendBox) {
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   struct Action {
     const char* name;
     std::function<void()> run;
     bool movesToSendBox;
   };
   const std::vector<Action> actions = {
-      {"sensitivitySlider", [&] { f.sensitivitySlider->setValue(30); }, true},
-      {"thresholdSlider", [&] { f.thresholdSlider->setValue(5); }, true},
-      {"Speed", [&] { f.SpeedClicked(); }, true},
-      {"Beacon", [&] { f.BeaconClicked(); }, true},
-      {"About", [&] { f.AboutClicked(); }, false},
-      {"Help (English)", [&] { f.HelpEnglishClicked(); }, false},
-      {"Help (Dutch)", [&] { f.HelpDutchClicked(); }, false},
+      {"sensitivitySlider", [&] { f.Find<QSlider>("sensitivitySlider")->setValue(30); }, true},
+      {"thresholdSlider", [&] { f.Find<QSlider>("thresholdSlider")->setValue(5); }, true},
+      {"Speed", [&] { f.ChooseSpeed(0); }, true},
+      {"Beacon", [&] { f.Click("beaconButton"); }, true},
+      {"About", [&] { f.Click("aboutAction"); }, false},
+      {"Help (English)", [&] { f.Click("helpEnglishAction"); }, false},
+      {"Help (Dutch)", [&] { f.Click("helpDutchAction"); }, false},
   };
   for (const Action& a : actions) {
-    f.beaconBox->setFocus();
+    f.Box("beaconBox")->setFocus();
     a.run();
-    EXPECT_EQ(f.focusWidget(), a.movesToSendBox ? static_cast<QWidget*>(f.sendBox) : f.beaconBox) << a.name;
+    EXPECT_EQ(f.Window().focusWidget(), a.movesToSendBox ? static_cast<QWidget*>(f.Box("sendBox")) : f.Box("beaconBox"))
+        << a.name;
   }
-  f.SetUpClicked();
-  EXPECT_EQ(f.focusWidget(), f.callsignBox);
-  f.SetupCancelClicked();
-  EXPECT_EQ(f.focusWidget(), f.sendBox);
+  f.Click("setUpAction");
+  EXPECT_EQ(f.Window().focusWidget(), f.Box("callsignBox"));
+  f.Click("setupCancelButton");
+  EXPECT_EQ(f.Window().focusWidget(), f.Box("sendBox"));
   EXPECT_EQ(help.opened, (std::vector<std::string>{"qvlnhelp.htm", "qvlnhelp-nl-def-02.htm"}));
 }
 
 TEST_F(WindowTest, AboutBoxText) {
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   messages.shown.clear();
-  f.AboutClicked();
+  f.Click("aboutAction");
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].caption, "Information");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
@@ -230,8 +229,8 @@ TEST_F(WindowTest, AboutBoxText) {
 }
 
 TEST_F(WindowTest, TypedLettersAreUpperCasedPastedTextIsNot) {
-  MainWindow& f = Start();
-  for (QPlainTextEdit* box : {f.sendBox, f.beaconBox}) {
+  MainWindowProbe f = Start();
+  for (QPlainTextEdit* box : {f.Box("sendBox"), f.Box("beaconBox")}) {
     box->setFocus();
     QTest::keyClicks(box, "cq de abc 1/?");
     QTest::keyClick(box, Qt::Key_Backspace);
@@ -246,13 +245,13 @@ TEST_F(WindowTest, TypedLettersAreUpperCasedPastedTextIsNot) {
     box->paste();
     EXPECT_EQ(box->toPlainText(), "pasted text");
   }
-  f.SetUpClicked();
-  QTest::keyClicks(f.callsignBox, "pa3abc");
-  EXPECT_EQ(f.callsignBox->toPlainText(), "pa3abc");
+  f.Click("setUpAction");
+  QTest::keyClicks(f.Box("callsignBox"), "pa3abc");
+  EXPECT_EQ(f.Box("callsignBox")->toPlainText(), "pa3abc");
 }
 
 TEST_F(WindowTest, TimersTickWhileAMessageBoxWaits) {
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   // The sound card delivers a buffer every 100 ms; the drain and the
   // analysis must keep up while the box waits in its own loop.
   QTimer card;
@@ -273,19 +272,19 @@ TEST_F(WindowTest, TimersTickWhileAMessageBoxWaits) {
 
 TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone) {
   WriteConfig("PA3XYZ NONE NONE");
-  MainWindow& first = Start();
-  EXPECT_FALSE(first.trackingAction->isChecked()) << "the peak-scan receiver at first start";
+  MainWindowProbe first = Start();
+  EXPECT_FALSE(first.Action("trackingAction")->isChecked()) << "the peak-scan receiver at first start";
   EXPECT_EQ(first.Core().View().receiver, ReceiverKind::PeakScan);
-  first.trackingAction->trigger();
+  first.Action("trackingAction")->trigger();
   EXPECT_EQ(first.Core().View().receiver, ReceiverKind::Tracking);
   // The search starts at the tuning: the status line shows about 1000 Hz.
-  const QString shown = first.trackedFrequencyLabel->text();
+  const QString shown = first.Label("trackedFrequencyLabel")->text();
   ASSERT_TRUE(shown.startsWith("Tracking ")) << shown.toStdString();
   EXPECT_NEAR(shown.section(' ', 1, 1).toDouble(), 1000.0, 5.0) << shown.toStdString();
   form.reset();
 
-  MainWindow& second = Start();
-  EXPECT_TRUE(second.trackingAction->isChecked());
+  MainWindowProbe second = Start();
+  EXPECT_TRUE(second.Action("trackingAction")->isChecked());
   EXPECT_EQ(second.Core().View().receiver, ReceiverKind::Tracking);
   QFile config(workDir.filePath("KORVTONE.INI"));
   ASSERT_TRUE(config.open(QIODevice::ReadOnly));
@@ -298,28 +297,28 @@ TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone)
 // line (descenders too) inside its one-line box.
 TEST_F(WindowTest, EveryTextIsWholeAndNothingOverlaps) {
   WriteConfig("PA3XYZ /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 x");
-  MainWindow& f = Start();
-  const QList<QLabel*> labels = f.centralWidget()->findChildren<QLabel*>();
+  MainWindowProbe f = Start();
+  const QList<QLabel*> labels = f.Window().centralWidget()->findChildren<QLabel*>();
   for (QLabel* label : labels) {
-    if (label->text().isEmpty() || label == f.readoutValue) continue;
+    if (label->text().isEmpty() || label == f.Label("readoutValue")) continue;
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
   }
   for (QLabel* a : labels) {
     for (QLabel* b : labels) {
       if (a == b || a->parentWidget() != b->parentWidget() || a->text().isEmpty() || b->text().isEmpty()) continue;
-      if (a == f.readoutValue || b == f.readoutValue) continue;
+      if (a == f.Label("readoutValue") || b == f.Label("readoutValue")) continue;
       EXPECT_FALSE(a->geometry().intersects(b->geometry()))
           << a->text().toStdString() << " / " << b->text().toStdString();
     }
   }
-  f.WaterfallPointerMoved(599);  // the widest value, "1506.344"
-  const QFontMetrics metrics = f.readoutValue->fontMetrics();
-  const int valueLeft =
-      f.readoutValue->x() + f.readoutValue->width() - metrics.horizontalAdvance(f.readoutValue->text());
-  EXPECT_GT(valueLeft, f.readoutLabel->x() + metrics.horizontalAdvance(f.readoutLabel->text()));
+  f.PointAt(599);  // the widest value, "1506.344"
+  const QFontMetrics metrics = f.Label("readoutValue")->fontMetrics();
+  const int valueLeft = f.Label("readoutValue")->x() + f.Label("readoutValue")->width() -
+                        metrics.horizontalAdvance(f.Label("readoutValue")->text());
+  EXPECT_GT(valueLeft, f.Label("readoutLabel")->x() + metrics.horizontalAdvance(f.Label("readoutLabel")->text()));
 
-  f.SetUpClicked();
-  for (RadioGroup* group : {f.speedGroup, f.pttPortGroup}) {
+  f.Click("setUpAction");
+  for (RadioGroup* group : {f.Group("speedGroup"), f.Group("pttPortGroup")}) {
     QStyleOptionGroupBox option;
     option.initFrom(group);
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
@@ -336,22 +335,22 @@ TEST_F(WindowTest, EveryTextIsWholeAndNothingOverlaps) {
     }
   }
   // The sixth item shows the end of the device path and the whole as its tooltip.
-  const QList<QRadioButton*> ports = f.pttPortGroup->findChildren<QRadioButton*>();
+  const QList<QRadioButton*> ports = f.Group("pttPortGroup")->findChildren<QRadioButton*>();
   ASSERT_EQ(ports.size(), 6);
   EXPECT_TRUE(ports[5]->text().endsWith("port0")) << ports[5]->text().toStdString();
   EXPECT_EQ(ports[5]->toolTip(), "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-  EXPECT_EQ(f.pttPortGroup->ItemCaption(5), ports[5]->toolTip());
+  EXPECT_EQ(f.Group("pttPortGroup")->ItemCaption(5), ports[5]->toolTip());
 
   // The caret spans the line's ascent and descent.
-  f.callsignBox->setPlainText("py");
-  EXPECT_GE(f.callsignBox->cursorRect().top(), 0);
-  EXPECT_LT(f.callsignBox->cursorRect().bottom(), f.callsignBox->viewport()->height());
+  f.Box("callsignBox")->setPlainText("py");
+  EXPECT_GE(f.Box("callsignBox")->cursorRect().top(), 0);
+  EXPECT_LT(f.Box("callsignBox")->cursorRect().bottom(), f.Box("callsignBox")->viewport()->height());
 }
 
 // A receive tick repaints what it painted: the waterfall and the plot's
 // strip, never the whole plot and never the controls beside it.
 TEST_F(WindowTest, AReceiveTickRepaintsOnlyWhatChanged) {
-  MainWindow& f = Start();
+  MainWindowProbe f = Start();
   struct PaintLog : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
       if (event->type() == QEvent::Paint) rects[watched].push_back(static_cast<QPaintEvent*>(event)->rect());
@@ -359,26 +358,27 @@ TEST_F(WindowTest, AReceiveTickRepaintsOnlyWhatChanged) {
     }
     std::map<QObject*, std::vector<QRect>> rects;
   } log;
-  for (QWidget* w : std::initializer_list<QWidget*>{f.plot, f.waterfall, f.speedGroup}) w->installEventFilter(&log);
+  for (QWidget* w : std::initializer_list<QWidget*>{f.Image("plot"), f.Image("waterfall"), f.Group("speedGroup")})
+    w->installEventFilter(&log);
   QApplication::processEvents();
   log.rects.clear();
   ASSERT_TRUE(soundIn.Deliver(std::vector<int16_t>(4096, 1000)));
   f.DrainTick();
   f.ReceiveTick();
   QApplication::processEvents();
-  EXPECT_TRUE(log.rects[f.speedGroup].empty()) << "the Speed group was repainted by a plot update";
-  ASSERT_FALSE(log.rects[f.plot].empty());
-  for (const QRect& r : log.rects[f.plot]) {
-    EXPECT_GE(r.top(), f.plot->height() - 56) << "more than the plot's strip was repainted";
+  EXPECT_TRUE(log.rects[f.Group("speedGroup")].empty()) << "the Speed group was repainted by a plot update";
+  ASSERT_FALSE(log.rects[f.Image("plot")].empty());
+  for (const QRect& r : log.rects[f.Image("plot")]) {
+    EXPECT_GE(r.top(), f.Image("plot")->height() - 56) << "more than the plot's strip was repainted";
   }
-  EXPECT_FALSE(log.rects[f.waterfall].empty());
+  EXPECT_FALSE(log.rects[f.Image("waterfall")].empty());
   // A line feed changes the whole plot; its last column lies under the Speed
   // group's first, and still the group is not repainted.
   log.rects.clear();
-  f.plot->update();
+  f.Image("plot")->update();
   QApplication::processEvents();
-  EXPECT_FALSE(log.rects[f.plot].empty());
-  EXPECT_TRUE(log.rects[f.speedGroup].empty()) << "the Speed group was repainted by a whole-plot update";
+  EXPECT_FALSE(log.rects[f.Image("plot")].empty());
+  EXPECT_TRUE(log.rects[f.Group("speedGroup")].empty()) << "the Speed group was repainted by a whole-plot update";
 }
 
 }  // namespace

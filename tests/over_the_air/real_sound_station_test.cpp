@@ -78,14 +78,14 @@ TEST_F(RealSoundStationTest, RecordedAudioReachesTheCaptureRingUnchanged) {
 TEST_F(RealSoundStationTest, ATonePlayedInShowsAtItsColumnOnTheWaterfall) {
   TestStation station;
   ASSERT_TRUE(station.activated);
-  MainWindow& form = *station.form;
+  const MainWindowProbe form = station.Window();
   const std::vector<int16_t> tone = Tone(1500.0, 6 * 11025, 8000.0);
   test::ChildProcess player = test::PlayIntoSink(tone);
   QTest::qWait(5000);
   test::WaitFor(player, 3000);
 
   // At 3 characters per minute 1500 Hz is column 594 (bin 1113).
-  ImageSurface& waterfall = form.waterfall->Surface();
+  ImageSurface& waterfall = form.Image("waterfall")->Surface();
   int darkest = -1;
   int darkestLevel = -1;
   for (int x = 0; x < 600; ++x) {
@@ -104,9 +104,8 @@ TEST_F(RealSoundStationTest, ATonePlayedInShowsAtItsColumnOnTheWaterfall) {
 TEST_F(RealSoundStationTest, TransmittedAudioIsTheModulatorsSamples) {
   TestStation station;
   ASSERT_TRUE(station.activated);
-  MainWindow& form = *station.form;
-  form.speedGroup->SetItemIndex(2);
-  form.SpeedClicked();
+  const MainWindowProbe form = station.Window();
+  form.ChooseSpeed(2);
 
   // What the modulator makes of the text, independently of the window.
   TxRing ring;
@@ -119,10 +118,10 @@ TEST_F(RealSoundStationTest, TransmittedAudioIsTheModulatorsSamples) {
 
   test::MonitorRecorder recorder;
   ASSERT_TRUE(recorder.WaitStarted(3000));
-  form.sendBox->setPlainText("TE");
-  form.TxClicked();
+  form.Box("sendBox")->setPlainText("TE");
+  form.Click("txButton");
   QTest::qWait(static_cast<int>(expected.size() * 1000 / 11025) + 2500);
-  form.TxClicked();
+  form.Click("txButton");
   const std::vector<int16_t> recording = recorder.Finish(20 * 11025, 3000);
 
   size_t start = 0;

@@ -41,13 +41,13 @@ TEST_F(SoundDeviceChoiceTest, ChosenSinkIsRememberedAndAGoneOneFallsBackOnce) {
   {
     TestStation station;
     ASSERT_TRUE(station.activated);
-    std::unique_ptr<SoundDevicesDialog> dialog(station.form->logMenu->MakeSoundDevicesDialog());
+    std::unique_ptr<SoundDevicesDialog> dialog(station.Window().Log()->MakeSoundDevicesDialog());
     const int second = dialog->outputBox->findData(QString(kSecondSink));
     ASSERT_GT(second, 0) << "the second sink is not offered";
     EXPECT_EQ(dialog->outputBox->itemText(0), "desktop default");
     EXPECT_EQ(dialog->outputBox->itemText(second), "QvrSecondSink");
     dialog->outputBox->setCurrentIndex(second);
-    station.form->logMenu->ApplySoundDevices(dialog->Input(), dialog->Output());
+    station.Window().Log()->ApplySoundDevices(dialog->Input(), dialog->Output());
   }
   EXPECT_EQ(QSettings("QuillonVR", "QuillonVR").value("sound/output").toString(), kSecondSink);
   ASSERT_TRUE(test::Pactl({"unload-module", std::to_string(module)}));
@@ -57,13 +57,13 @@ TEST_F(SoundDeviceChoiceTest, ChosenSinkIsRememberedAndAGoneOneFallsBackOnce) {
   TestStation station;
   ASSERT_TRUE(station.activated);
   for (int round = 0; round < 2; ++round) {
-    station.form->txButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return station.form->Core().View().transmitting; }, 2000));
+    station.Window().Button("txButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.Window().Core().View().transmitting; }, 2000));
     EXPECT_TRUE(station.soundOut.IsOpen());
     EXPECT_TRUE(station.soundOut.OpenedDefaultInstead());
-    station.form->logMenu->ClockTick();
-    station.form->txButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !station.form->Core().View().transmitting; }, 2000));
+    station.Window().Log()->ClockTick();
+    station.Window().Button("txButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station.Window().Core().View().transmitting; }, 2000));
   }
   size_t told = 0;
   for (const auto& m : station.messages.shown)

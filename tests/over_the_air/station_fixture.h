@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "harness/config_work_dir.h"
+#include "harness/main_window_probe.h"
 #include "harness/pulse_harness.h"
 #include "platform/fake/fake_help_opener.h"
 #include "platform/fake/fake_message_box.h"
@@ -27,6 +28,7 @@ struct TestStation {
     activated = QTest::qWaitFor([this] { return form->Activated(); }, 5000);
   }
   ~TestStation() { form.reset(); }
+  MainWindowProbe Window() const { return MainWindowProbe(*form); }
 
   FakeMessageBox messages;
   FakeHelpOpener help;

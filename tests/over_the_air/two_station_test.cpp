@@ -26,8 +26,8 @@ namespace {
 // The plot strip read back as the frame sequence it was painted from: the
 // upper copy's dot of every completed column, oldest column first, bottom
 // row first. True where the dot is darker than mid-grey.
-std::vector<bool> ReceivedFrames(MainWindow& form) {
-  ImageSurface& plot = form.plot->Surface();
+std::vector<bool> ReceivedFrames(const MainWindowProbe& form) {
+  ImageSurface& plot = form.Image("plot")->Surface();
   const int width = plot.Width();
   std::vector<bool> frames;
   const int columns = (width - 1) / 2 - 1;
@@ -90,11 +90,10 @@ class TwoStationTest : public RealStationTest {
   static void PrepareStations(TestStation& a, TestStation& b) {
     for (TestStation* s : {&a, &b}) {
       ASSERT_TRUE(s->activated);
-      s->form->speedGroup->SetItemIndex(2);
-      s->form->SpeedClicked();
+      s->Window().ChooseSpeed(2);
     }
-    b.form->sensitivitySlider->setValue(14);
-    b.form->thresholdSlider->setValue(100);
+    b.Window().Find<QSlider>("sensitivitySlider")->setValue(14);
+    b.Window().Find<QSlider>("thresholdSlider")->setValue(100);
     ASSERT_TRUE(a.messages.shown.empty() && b.messages.shown.empty());
   }
 };
@@ -104,15 +103,16 @@ TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
   TestStation b;
   PrepareStations(a, b);
   const std::string text = "HI";
-  a.form->sendBox->setPlainText(QString::fromStdString(text));
-  a.form->TxClicked();
+  a.Window().Box("sendBox")->setPlainText(QString::fromStdString(text));
+  a.Window().Click("txButton");
   // 1.1 s of primed silence, two 3.9 s glyphs, then the analysis delay:
   // wait until B's plot shows the text, with a generous limit.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return BestMatch(ReceivedFrames(*b.form), ExpectedFrames(text)) > 0.95; }, 40000));
-  a.form->TxClicked();
-  EXPECT_EQ(a.form->sentBox->toPlainText().left(2), "HI");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return BestMatch(ReceivedFrames(b.Window()), ExpectedFrames(text)) > 0.95; }, 40000));
+  a.Window().Click("txButton");
+  EXPECT_EQ(a.Window().Box("sentBox")->toPlainText().left(2), "HI");
 
-  const std::vector<bool> received = ReceivedFrames(*b.form);
+  const std::vector<bool> received = ReceivedFrames(b.Window());
   const double match = BestMatch(received, ExpectedFrames(text));
   EXPECT_GT(match, 0.95) << "agreement of B's plot with the font";
   // Other glyphs of the same width fit clearly worse: the plot shows "HI".
@@ -121,7 +121,7 @@ TEST_F(TwoStationTest, TypedTextPrintsOnTheOtherStation) {
   }
 
   // The waterfall's darkest column of the newest rows is the tuned one.
-  ImageSurface& waterfall = b.form->waterfall->Surface();
+  ImageSurface& waterfall = b.Window().Image("waterfall")->Surface();
   int darkest = -1;
   int darkestLevel = -1;
   for (int x = 0; x < 512; ++x) {
@@ -139,19 +139,19 @@ TEST_F(TwoStationTest, BeaconIsPrintedTwice) {
   TestStation a;
   TestStation b;
   PrepareStations(a, b);
-  a.form->beaconBox->setPlainText("HI");
-  a.form->BeaconClicked();
-  a.form->TxClicked();
+  a.Window().Box("beaconBox")->setPlainText("HI");
+  a.Window().Click("beaconButton");
+  a.Window().Click("txButton");
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        return a.form->sentBox->toPlainText().startsWith("HIHI") &&
-               BestMatch(ReceivedFrames(*b.form), ExpectedFrames("HIHI")) > 0.95;
+        return a.Window().Box("sentBox")->toPlainText().startsWith("HIHI") &&
+               BestMatch(ReceivedFrames(b.Window()), ExpectedFrames("HIHI")) > 0.95;
       },
       60000));
-  a.form->TxClicked();
-  ASSERT_GE(a.form->sentBox->toPlainText().size(), 4);
-  EXPECT_EQ(a.form->sentBox->toPlainText().left(4), "HIHI");
-  EXPECT_GT(BestMatch(ReceivedFrames(*b.form), ExpectedFrames("HIHI")), 0.95);
+  a.Window().Click("txButton");
+  ASSERT_GE(a.Window().Box("sentBox")->toPlainText().size(), 4);
+  EXPECT_EQ(a.Window().Box("sentBox")->toPlainText().left(4), "HIHI");
+  EXPECT_GT(BestMatch(ReceivedFrames(b.Window()), ExpectedFrames("HIHI")), 0.95);
 }
 
 }  // namespace

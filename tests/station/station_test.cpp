@@ -71,7 +71,7 @@ TEST_F(StationTest, ActivationReadsTheSettingsOpensThePortAndReceives) {
   const StationView view = station.View();
   EXPECT_EQ(view.speed, Speed::Cpm12);
   EXPECT_EQ(view.tuning, Tuning::For(Speed::Cpm12, 1000.0f));
-  EXPECT_STREQ(view.TxButtonCaption(), "Tx ON");
+  EXPECT_FALSE(view.txButtonShowsOff);
   EXPECT_TRUE(view.receiveStepsRunning);
   EXPECT_FALSE(view.cwIdEnabled || view.tuneEnabled);
 }
@@ -96,7 +96,7 @@ TEST_F(StationTest, TransmitClosesCaptureOpensOutputAndKeysLast) {
   EXPECT_TRUE(serial.keyed);  // transmitting goes on without sound
 
   const StationView view = station.View();
-  EXPECT_STREQ(view.TxButtonCaption(), "Tx OFF");
+  EXPECT_TRUE(view.txButtonShowsOff);
   EXPECT_TRUE(view.TxIndicatorShown());
   EXPECT_FALSE(view.receiveStepsRunning);
   EXPECT_TRUE(view.refillRunning && view.cwIdEnabled && view.tuneEnabled);
@@ -117,7 +117,7 @@ TEST_F(StationTest, ReturnToReceiveReleasesThePttBeforeAnyBox) {
   EXPECT_FALSE(soundOut.IsOpen());
   EXPECT_TRUE(boxes.send.empty());
   const StationView view = station.View();
-  EXPECT_STREQ(view.TxButtonCaption(), "Tx ON");
+  EXPECT_FALSE(view.txButtonShowsOff);
   EXPECT_TRUE(view.receiveStepsRunning && view.setUpEnabled && view.speedChoiceEnabled);
   EXPECT_FALSE(view.refillRunning || view.cwIdEnabled || view.tuneEnabled);
 }
@@ -133,7 +133,7 @@ TEST_F(StationTest, LostOutputReturnsToReceiveReleasedThenSaysSo) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Audio Output Device Lost");
   EXPECT_FALSE(keyedDuringBox);
-  EXPECT_STREQ(station.View().TxButtonCaption(), "Tx ON");
+  EXPECT_FALSE(station.View().txButtonShowsOff);
   EXPECT_EQ(station.RefillPlayedBuffer(), RefillResult::Idle);
 }
 
@@ -172,12 +172,12 @@ TEST_F(StationTest, ToggleButtonsActOnWhatTheyShow) {
   station.SetSpeed(Speed::Cpm3);
   StationView view = station.View();
   EXPECT_FALSE(view.tuneOn);
-  EXPECT_STREQ(view.TuneButtonCaption(), "Tune Up Cancel");
+  EXPECT_TRUE(view.tuneButtonShowsCancel);
   station.ToggleTransmit();
   station.ToggleTuneUp();
   view = station.View();
   EXPECT_FALSE(view.tuneOn);
-  EXPECT_STREQ(view.TuneButtonCaption(), "Tune Up");
+  EXPECT_FALSE(view.tuneButtonShowsCancel);
 
   station.ToggleBeacon();
   EXPECT_TRUE(station.View().beaconOn && station.View().BeaconIndicatorShown());
