@@ -20,6 +20,8 @@ packages=(
   dpkg-dev file librsvg2-bin x11-utils
   # offline tools
   libsndfile1-dev libsamplerate0-dev libpng-dev
+  # the archive's day picture, appended a line at a time
+  zlib1g-dev
   # sanitizers and fuzzing; formatting and lint
   clang libclang-rt-14-dev clang-format clang-tidy
 )

@@ -1,16 +1,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Qt window: a thin layer that owns the controls and wires them to the core.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+# The archive's day picture writes its PNG itself, to append in place.
+find_package(ZLIB REQUIRED)
 
 add_library(quillon_window STATIC
   main_window.cpp main_window_layout.cpp main_window_transmit.cpp main_window_setup.cpp
   image_view.cpp program_settings.cpp radio_group.cpp upper_case_typing.cpp send_box_feed.cpp
   main_window_ptt.cpp ptt_dialog.cpp ptt_settings_store.cpp ending_signal_watch.cpp
-  log_menu.cpp plot_saver.cpp sound_devices_dialog.cpp archive_picture.cpp cursor_blink_timeout.cpp
-  step_driver.cpp)
+  log_menu.cpp plot_saver.cpp sound_devices_dialog.cpp archive_picture.cpp archive_picture_png.cpp
+  cursor_blink_timeout.cpp step_driver.cpp)
 set_target_properties(quillon_window PROPERTIES AUTOMOC ON)
 target_compile_definitions(quillon_window PRIVATE QVR_VERSION="${PROJECT_VERSION}")
 target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform quillon_hamlib_loader quillon_posix Qt6::Widgets)
+target_link_libraries(quillon_window PRIVATE ZLIB::ZLIB)
 
 add_executable(quillonvr main.cpp platform_services.cpp)
 target_link_libraries(quillonvr PRIVATE quillon_window quillon_pulse_platform quillon_posix)
