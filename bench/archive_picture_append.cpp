@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/archive_picture.h"
+#include "common/display_geometry.h"
 #include "station/receive_archive.h"
 
 namespace qvr {
@@ -26,7 +27,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr int kPlotWidth = ReceiveArchive::kPlotWidth;
 constexpr int kRows = 56;
 constexpr int kWidth = ArchivePicture::kMarginWidth + kPlotWidth;
 constexpr UtcTime kNoon = sys_days{year{2026} / 12 / 16} + hours{12} + minutes{1};
