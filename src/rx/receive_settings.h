@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/constants.h"
 #include "common/speed.h"
 #include "common/tuning.h"
 
@@ -16,7 +17,7 @@ enum class ReceiverKind : uint8_t { PeakScan, Tracking };
 // offline decoder's settings alike.
 struct ReceiveSettings {
   Speed speed = Speed::Cpm3;
-  Tuning tuning = Tuning::For(Speed::Cpm3, 1000.0f);
+  Tuning tuning = Tuning::For(Speed::Cpm3, kDefaultTuneFrequency);
   float plotGain = 4.0f;
   float plotThreshold = 0.0f;
   ReceiverKind receiver = ReceiverKind::PeakScan;
