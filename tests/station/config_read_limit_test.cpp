@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "harness/temp_folder.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "station/setup_panel.h"
@@ -29,14 +30,6 @@ constexpr const char* kTooLongText = "KORVTONE.INI is too long: only its first 6
 
 class ConfigReadLimitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qvr-limit-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    file = dir / kConfigFileName;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void Put(const std::string& bytes) const { std::ofstream(file, std::ios::binary) << bytes; }
   // `head` followed by a hole up to `size` bytes: a sparse file, cheap at any
   // size. The hole reads as NUL bytes, which belong to tokens.
@@ -45,8 +38,8 @@ class ConfigReadLimitTest : public ::testing::Test {
     ASSERT_EQ(::truncate(file.c_str(), size), 0);
   }
 
-  fs::path dir;
-  fs::path file;
+  test::TempFolder dir{"qvr-limit"};
+  fs::path file = dir / kConfigFileName;
 };
 
 // Compared without printing a field of 64 KiB when they differ.
