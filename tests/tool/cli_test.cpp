@@ -30,8 +30,6 @@ std::string Slurp(const std::filesystem::path& path) {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir = test::ScratchDir(); }
-
   // Runs the built program with `args` (already quoted as needed).
   ToolRun Tool(const std::string& args) const {
     const std::string command = std::string("'") + QVR_TOOL_PATH + "' " + args + " >'" + (dir / "out").string() +
@@ -41,7 +39,7 @@ class CliTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
 
-  std::filesystem::path dir;
+  test::TempFolder dir = test::ScratchFolder();
 };
 
 // PNG width and height from the header.
