@@ -9,8 +9,8 @@
 
 #include "app/ending_signal_watch.h"
 #include "app/main_window.h"
+#include "app/program_settings.h"
 #include "app/ptt_dialog.h"
-#include "app/ptt_settings_store.h"
 #include "platform/hamlib/hamlib_rig_list.h"
 #include "station/station.h"
 
@@ -21,7 +21,7 @@ void MainWindow::OfferPttMethods(PttLineMaker& lines, std::function<std::vector<
   rigModels_ = std::move(rigModels);
   endingSignals_ = new EndingSignalWatch(this);
   connect(endingSignals_, &EndingSignalWatch::EndRequested, this, [this] { EndRequestedBySignal(); });
-  ApplyPttMethod(LoadPttSettings());
+  ApplyPttMethod(ProgramSettings::Ptt());
   stationMenu = menuBar()->addMenu("Station");
   stationMenu->setObjectName("stationMenu");
   pttMethodAction = stationMenu->addAction("PTT method...");
@@ -63,7 +63,7 @@ void MainWindow::PttMethodClicked() {
   if (ending_) return;
   if (accepted) {
     // Opened again even when unchanged, as the set-up panel's OK reopens its port.
-    if (ApplyPttMethod(dialog.Chosen())) SavePttSettings(dialog.Chosen());
+    if (ApplyPttMethod(dialog.Chosen())) ProgramSettings::SetPtt(dialog.Chosen());
   } else if (station_->PttMethodChosen() != before) {
     ApplyPttMethod(before);  // a test had switched to the shown choice
   }

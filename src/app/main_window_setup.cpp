@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/radio_group.h"
+#include "station/setup_panel.h"
 #include "station/station.h"
 #include "station/station_config.h"
 
@@ -63,6 +64,13 @@ void MainWindow::SetupOkClicked() {
   const std::u32string boxText = text.toStdU32String();
   const SetUpOutcome outcome = station_->ApplySetUp(boxText, CodePointsBefore(text, caret.anchor()),
                                                     CodePointsBefore(text, caret.position()), port);
+  if (!FitsConfigFile(outcome.callsignBoxText)) {
+    // Refused, nothing written: the panel stays open with the box as typed.
+    setupPanel->setEnabled(true);
+    setupPanel->show();
+    callsignBox->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   // The box shows OK's edit, with the caret after the inserted port.
   if (outcome.callsignBoxText != boxText) {
     const size_t end = std::min(CodePointsBefore(text, caret.selectionEnd()), boxText.size());

@@ -14,7 +14,24 @@ constexpr const char* kArchiveKey = "log/archive";
 constexpr const char* kInputDeviceKey = "sound/input";
 constexpr const char* kOutputDeviceKey = "sound/output";
 
+constexpr const char* kPttGroup = "ptt";
+
 QSettings Store() { return QSettings("QuillonVR", "QuillonVR"); }
+
+const char* MethodName(PttMethod method) {
+  switch (method) {
+    case PttMethod::HamlibCat: return "hamlib-cat";
+    case PttMethod::Cm108: return "cm108";
+    case PttMethod::SerialLines: break;
+  }
+  return "serial";
+}
+
+PttMethod MethodNamed(const QString& name) {
+  if (name == "hamlib-cat") return PttMethod::HamlibCat;
+  if (name == "cm108") return PttMethod::Cm108;
+  return PttMethod::SerialLines;
+}
 
 }  // namespace
 
@@ -46,5 +63,29 @@ void ProgramSettings::SetInputDevice(const QString& name) { Store().setValue(kIn
 QString ProgramSettings::OutputDevice() { return Store().value(kOutputDeviceKey, QString()).toString(); }
 
 void ProgramSettings::SetOutputDevice(const QString& name) { Store().setValue(kOutputDeviceKey, name); }
+
+PttSettings ProgramSettings::Ptt() {
+  QSettings store = Store();
+  store.beginGroup(kPttGroup);
+  PttSettings s;
+  s.method = MethodNamed(store.value("method").toString());
+  s.rigModel = store.value("rigModel", s.rigModel).toInt();
+  s.rigPort = store.value("rigPort", QString::fromStdString(s.rigPort)).toString().toStdString();
+  s.rigSpeed = store.value("rigSpeed", s.rigSpeed).toInt();
+  s.hidrawPath = store.value("hidrawPath", QString::fromStdString(s.hidrawPath)).toString().toStdString();
+  s.gpio = store.value("gpio", s.gpio).toInt();
+  return s;
+}
+
+void ProgramSettings::SetPtt(const PttSettings& s) {
+  QSettings store = Store();
+  store.beginGroup(kPttGroup);
+  store.setValue("method", MethodName(s.method));
+  store.setValue("rigModel", s.rigModel);
+  store.setValue("rigPort", QString::fromStdString(s.rigPort));
+  store.setValue("rigSpeed", s.rigSpeed);
+  store.setValue("hidrawPath", QString::fromStdString(s.hidrawPath));
+  store.setValue("gpio", s.gpio);
+}
 
 }  // namespace qvr

@@ -3,13 +3,16 @@
 
 #include <QString>
 
+#include "platform/ptt_line.h"
 #include "station/station_view.h"
 
 namespace qvr {
 
 // The program's own settings, kept by the desktop's settings store in the
-// user's configuration folder (never in KORVTONE.INI, whose bytes belong to
-// the station settings of the set-up panel).
+// user's configuration folder: organisation and application "QuillonVR",
+// ~/.config/QuillonVR/QuillonVR.conf. Never in KORVTONE.INI, whose bytes
+// belong to the station settings of the set-up panel (callsign and serial
+// port). Missing or unknown values read as the defaults.
 class ProgramSettings {
  public:
   static ReceiverKind Receiver();
@@ -27,6 +30,10 @@ class ProgramSettings {
   static void SetInputDevice(const QString& name);
   static QString OutputDevice();
   static void SetOutputDevice(const QString& name);
+  // The keying method and its hamlib fields (group "ptt"); with none stored,
+  // the serial lines of the set-up panel's port.
+  static PttSettings Ptt();
+  static void SetPtt(const PttSettings& settings);
 };
 
 }  // namespace qvr

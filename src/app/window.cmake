@@ -7,7 +7,7 @@ find_package(ZLIB REQUIRED)
 add_library(quillon_window STATIC
   main_window.cpp main_window_layout.cpp main_window_transmit.cpp main_window_setup.cpp
   image_view.cpp program_settings.cpp radio_group.cpp upper_case_typing.cpp send_box_feed.cpp
-  main_window_ptt.cpp ptt_dialog.cpp ptt_settings_store.cpp ending_signal_watch.cpp
+  main_window_ptt.cpp ptt_dialog.cpp ending_signal_watch.cpp
   log_menu.cpp plot_saver.cpp sound_devices_dialog.cpp archive_picture.cpp archive_picture_png.cpp
   cursor_blink_timeout.cpp step_driver.cpp)
 set_target_properties(quillon_window PROPERTIES AUTOMOC ON)

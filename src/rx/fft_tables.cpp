@@ -2,9 +2,6 @@
 #include "rx/fft_tables.h"
 
 #include <bit>
-#include <cmath>
-
-#include "common/constants.h"
 
 namespace qvr {
 
@@ -14,22 +11,12 @@ const FftTables& FftTables::Get() {
 }
 
 FftTables::FftTables() {
-  // The stage set-up and twiddle recurrence of the transform, step for step.
   for (uint32_t half = 1; half < kFftTableMaxSize; half *= 2) {
-    const auto theta = static_cast<float>(kTwoPi / (2.0 * half));
-    const auto s = static_cast<float>(std::sin(0.5 * static_cast<double>(theta)));
-    const auto wpr = static_cast<float>(-2.0 * s * static_cast<double>(s));
-    const auto wpi = static_cast<float>(std::sin(static_cast<double>(theta)));
-    float wr = 1.0f;
-    float wi = 0.0f;
-    for (uint32_t r = 0; r < half; ++r) {
+    WalkStageTwiddles(half, [this, half](uint32_t r, float wr, float wi) {
       const size_t at = 2 * (half - 1 + r);
       realTwice_[at] = realTwice_[at + 1] = wr;
       imaginaryTwice_[at] = imaginaryTwice_[at + 1] = wi;
-      const float wt = wr;
-      wr = static_cast<float>(static_cast<double>(wr) * wpr - static_cast<double>(wi) * wpi + wr);
-      wi = static_cast<float>(static_cast<double>(wi) * wpr + static_cast<double>(wt) * wpi + wi);
-    }
+    });
   }
 
   uint32_t count = 0;

@@ -6,26 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "rx/fft_steps.h"
+
 namespace qvr {
 
 inline constexpr uint32_t kFftTableMaxSize = 4096;
 inline constexpr uint32_t kFftTableMaxBits = 12;
-
-// The bit-reversed counter of the transform: calls swap(i, j) for every
-// exchange that reorders n points, in order.
-template <typename Swap>
-constexpr void WalkBitReversal(uint32_t n, Swap swap) {
-  uint32_t j = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (j > i) swap(i, j);
-    uint32_t m = n / 2;
-    while (m >= 1 && j >= m) {
-      j -= m;
-      m /= 2;
-    }
-    j += m;
-  }
-}
 
 // The exchanges for all lengths 1, 2, 4, ... kFftTableMaxSize together.
 constexpr size_t BitReversalSwapsUpToMax() {
@@ -38,9 +24,10 @@ constexpr size_t BitReversalSwapsUpToMax() {
 
 // The parts of the transform that depend on nothing but the length: the
 // twiddle factors of every stage and the exchanges of the bit-reversed
-// reordering. The twiddle recurrence yields the same single-precision values
-// at every call, so it is run once here instead of once per transform. The
-// tables are fixed-size: building them allocates nothing.
+// reordering, made by the same walks as FftInPlaceReference takes. The
+// twiddle recurrence yields the same single-precision values at every call,
+// so it is run once here instead of once per transform. The tables are
+// fixed-size: building them allocates nothing.
 class FftTables {
  public:
   struct Swap {

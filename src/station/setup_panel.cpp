@@ -40,6 +40,8 @@ std::u32string EditCallsignBoxForOk(std::u32string text, std::size_t selectionSt
   return text;
 }
 
+bool FitsConfigFile(std::u32string_view editedBox) { return editedBox.size() <= kConfigReadLimit; }
+
 bool LoadStationConfig(const std::filesystem::path& file, StationSettings& settings, MessageBox& messages,
                        PttKeyer& ptt) {
   switch (ReadStationConfig(file, 3, settings)) {
@@ -59,6 +61,10 @@ bool LoadStationConfig(const std::filesystem::path& file, StationSettings& setti
 
 bool ApplyStationSetUp(const std::filesystem::path& file, std::string_view fileBytes, StationSettings& settings,
                        MessageBox& messages, PttKeyer& ptt) {
+  if (fileBytes.size() > kConfigReadLimit) {
+    messages.Show(kProgramCaption, kCallsignTooLongText, MessageIcon::Warning);
+    return false;
+  }
   if (!WriteStationConfig(file, fileBytes)) {
     messages.Show(kProgramCaption, kCannotWriteConfigText, MessageIcon::Warning);
     return false;

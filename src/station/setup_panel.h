@@ -17,6 +17,8 @@ inline constexpr const char* kNoConfigText =
 inline constexpr const char* kCannotWriteConfigText = "Cannot write KORVTONE.INI";
 inline constexpr const char* kCannotReadConfigText = "Cannot read KORVTONE.INI";
 inline constexpr const char* kConfigTooLongText = "KORVTONE.INI is too long: only its first 64 KiB were read";
+inline constexpr const char* kCallsignTooLongText =
+    "The callsign is too long: KORVTONE.INI would be longer than the 64 KiB the program reads. Nothing was saved.";
 
 // The callsign box holds Unicode text; the file holds bytes. Characters 0..255
 // are that byte; anything above cannot be stored and becomes '?'.
@@ -32,6 +34,10 @@ std::u32string FileBytesToBoxText(std::string_view bytes);
 std::u32string EditCallsignBoxForOk(std::u32string text, std::size_t selectionStart, std::size_t selectionEnd,
                                     std::string_view portName);
 
+// Whether OK's edited callsign box, written as the file (one byte per
+// character), is short enough to be read back whole.
+bool FitsConfigFile(std::u32string_view editedBox);
+
 // Start-up: reads the settings, or sets the defaults and tells the operator
 // when the file is missing or unreadable, and opens the port the file names.
 // A file too long to read whole is used as far as it was read, with a
@@ -40,8 +46,9 @@ bool LoadStationConfig(const std::filesystem::path& file, StationSettings& setti
                        PttKeyer& ptt);
 
 // OK after the box has been edited: writes `fileBytes`, reads the file back
-// into the settings and replaces the open port; a file too long to read back
-// whole gets the start-up's warning. When the file cannot be written or read
+// into the settings and replaces the open port. Bytes longer than the program
+// reads back (kConfigReadLimit) are refused: the next start would lose the
+// port. When the bytes are refused or the file cannot be written or read
 // back, says so and changes nothing else; returns false, and the window skips
 // its remaining steps.
 bool ApplyStationSetUp(const std::filesystem::path& file, std::string_view fileBytes, StationSettings& settings,

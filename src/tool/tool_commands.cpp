@@ -170,34 +170,36 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
   return static_cast<int>(value);
 }
 
-float ParseFrequency(const std::string& option, const std::string& text) {
+// The whole text as a finite number; nothing when it is not one.
+std::optional<double> ReadNumber(const std::string& text) {
   size_t used = 0;
   double value = 0.0;
   try {
     value = std::stod(text, &used);
   } catch (const std::exception&) {
-    used = 0;
+    return std::nullopt;
   }
-  if (used != text.size() || text.empty() || !std::isfinite(value) || value <= 0.0 || value >= kNyquist) {
+  if (used != text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// A frequency the sample rate can carry: above 0 and below half the rate.
+float ParseFrequency(const std::string& option, const std::string& text) {
+  const std::optional<double> value = ReadNumber(text);
+  if (!value || *value <= 0.0 || *value >= kNyquist) {
     throw UsageError(option + ": '" + text + "' is not a frequency above 0 and below 5512.5 Hz");
   }
-  return static_cast<float>(value);
+  return static_cast<float>(*value);
 }
 
 double ParseNumber(const std::string& option, const std::string& text, double low, double high) {
-  size_t used = 0;
-  double value = 0.0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || text.empty() || !std::isfinite(value) || value < low || value > high) {
+  const std::optional<double> value = ReadNumber(text);
+  if (!value || *value < low || *value > high) {
     std::ostringstream range;
     range << low << " to " << high;
     throw UsageError(option + ": '" + text + "' is not a number from " + range.str());
   }
-  return value;
+  return *value;
 }
 
 // "A[:B]": the first number and, when given, the second.

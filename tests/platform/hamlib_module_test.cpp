@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_folder.h"
 #include "platform/hamlib/hamlib_module.h"
 #include "platform/hamlib/hamlib_ptt_line.h"
 #include "platform/hamlib/hamlib_rig_list.h"
@@ -52,7 +53,8 @@ TEST(HamlibModule, LoadsAtFirstUseFromTheFirstPlaceThatHoldsItAndKeysTheDummyRig
 
 TEST(HamlibModule, WithoutAModuleAtItsPlacesNoLineIsMadeAndNoModelIsListed) {
   const std::filesystem::path moduleFolder = std::filesystem::path(QVR_HAMLIB_MODULE).parent_path();
-  const std::filesystem::path plainFile = std::filesystem::temp_directory_path() / "qvr-not-a-module.so";
+  const test::TempFolder folder("qvr-module");
+  const std::filesystem::path plainFile = folder / "not-a-module.so";
   std::ofstream(plainFile) << "not a library";
   // A real shared library, but not the module: libhamlib itself.
   Dl_info hamlib{};
@@ -79,7 +81,6 @@ TEST(HamlibModule, WithoutAModuleAtItsPlacesNoLineIsMadeAndNoModelIsListed) {
     EXPECT_FALSE(module.Loaded()) << c.what;
   }
   std::filesystem::current_path(previousDir);
-  std::filesystem::remove(plainFile);
 }
 
 TEST(HamlibModule, ItsPlacesAreBesideTheProgramAndInTheInstallFolderOfItsPrefix) {

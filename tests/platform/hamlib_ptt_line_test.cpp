@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "harness/temp_folder.h"
 #include "platform/hamlib/hamlib_rig_list.h"
 #include "rigctld_server.h"
 
@@ -100,7 +101,8 @@ TEST(HamlibPttLine, KeyFailsWhenTheRigGoesAway) {
 }
 
 TEST(HamlibPttLine, PathsThatCannotKeyRefuseToOpen) {
-  const std::filesystem::path plainFile = std::filesystem::temp_directory_path() / "qvr-not-a-hidraw";
+  const test::TempFolder folder("qvr-hidraw");
+  const std::filesystem::path plainFile = folder / "not-a-hidraw";
   std::ofstream(plainFile).close();
   test::RigctldServer nothingThere;  // its port, once it is stopped, has no listener
   ASSERT_TRUE(nothingThere.Ready());
@@ -126,7 +128,6 @@ TEST(HamlibPttLine, PathsThatCannotKeyRefuseToOpen) {
   }
   // hamlib must not have written its reports into the file.
   EXPECT_EQ(std::filesystem::file_size(plainFile), 0u);
-  std::filesystem::remove(plainFile);
 }
 
 TEST(HamlibRigModels, ListsTheDummyAndNetworkRigsSortedByMakerAndModel) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "harness/temp_folder.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "platform/fake/fake_sound.h"
@@ -54,23 +55,18 @@ class HamlibStationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rig.Ready());
-    std::string pattern = (fs::temp_directory_path() / "qvr-hamlib-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     previous = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.Path());
     std::ofstream(kConfigFileName) << "PA3XYZ COM1 COM1";
     cat.method = PttMethod::HamlibCat;
     cat.rigModel = 2;
     cat.rigPort = rig.Address();
   }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::current_path(previous); }
 
   test::RigctldServer rig;
-  fs::path dir, previous;
+  test::TempFolder dir{"qvr-hamlib"};
+  fs::path previous;
   PttSettings cat;
 };
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_folder.h"
+
 namespace qvr {
 namespace {
 
@@ -143,9 +145,8 @@ TEST_F(PtyLineTest, SettingsStayButHangUpOnCloseIsTurnedOn) {
 }
 
 TEST_F(PtyLineTest, NamesThatAreNotTerminalsAreRefusedAndNothingIsCreated) {
-  std::string pattern = (fs::temp_directory_path() / "qvr-serial-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const test::TempFolder folder("qvr-serial");
+  const fs::path& dir = folder.Path();
   std::ofstream(dir / "plain") << "x";
   fs::create_directory(dir / "folder");
   fs::create_symlink("/dev/null", dir / "null-link");
@@ -165,7 +166,6 @@ TEST_F(PtyLineTest, NamesThatAreNotTerminalsAreRefusedAndNothingIsCreated) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 
   fs::current_path(cwd);
-  fs::remove_all(dir);
 }
 
 TEST_F(PtyLineTest, LinesThatCannotBeSwitchedRefuseTheOpen) {

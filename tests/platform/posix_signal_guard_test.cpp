@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_folder.h"
+
 extern char** environ;
 
 #ifndef __has_feature
@@ -55,9 +57,8 @@ struct Ending {
 // Runs the keying helper with the ioctl shim preloaded, from every signal's
 // default action and nothing blocked, as a program started from a shell.
 Ending RunKeyedHelper(const HelperRun& run) {
-  std::string pattern = (fs::temp_directory_path() / "qvr-guard-XXXXXX").string();
-  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path log = fs::path(pattern) / "lines.log";
+  const qvr::test::TempFolder folder("qvr-guard");
+  const fs::path log = folder / "lines.log";
 
   std::vector<std::string> env = {std::string("LD_PRELOAD=") + QVR_IOCTL_SHIM, "QVR_IOCTL_LOG=" + log.string(),
                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
@@ -97,7 +98,7 @@ Ending RunKeyedHelper(const HelperRun& run) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setrlimit(RLIMIT_CORE, &core);
-    if (::chdir(pattern.c_str()) != 0) ::_exit(126);
+    if (::chdir(folder.Path().c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -119,7 +120,6 @@ Ending RunKeyedHelper(const HelperRun& run) {
 
   std::ifstream in(log);
   ending.lineLog.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove_all(pattern);
   return ending;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture_test_buffers.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_sound.h"
 
@@ -16,15 +17,8 @@ namespace qvr {
 namespace {
 
 constexpr uint32_t kRate = 11025;
-
-std::vector<int16_t> Filled(int tag) {
-  return std::vector<int16_t>(CaptureHandover::kBufferSamples, static_cast<int16_t>(tag));
-}
-
-bool SlotHolds(const CaptureHandover& cap, uint32_t slot, int tag) {
-  const auto s = cap.Slot(slot);
-  return std::all_of(s.begin(), s.end(), [tag](int16_t v) { return v == tag; });
-}
+using test::Filled;
+using test::SlotHolds;
 
 // Sits between the fake device and the hand-over: can hold notifications back
 // (to play a late return) and watch every buffer handed to the device.

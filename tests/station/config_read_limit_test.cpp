@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A configuration file longer than the part the program reads: the tokens
 // come from that part, a token running over its end is taken as cut there,
-// and the operator is told.
+// and the operator is told; OK never writes a file longer than that part.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "harness/temp_folder.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "station/setup_panel.h"
@@ -29,14 +31,6 @@ constexpr const char* kTooLongText = "KORVTONE.INI is too long: only its first 6
 
 class ConfigReadLimitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qvr-limit-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    file = dir / kConfigFileName;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void Put(const std::string& bytes) const { std::ofstream(file, std::ios::binary) << bytes; }
   // `head` followed by a hole up to `size` bytes: a sparse file, cheap at any
   // size. The hole reads as NUL bytes, which belong to tokens.
@@ -45,8 +39,8 @@ class ConfigReadLimitTest : public ::testing::Test {
     ASSERT_EQ(::truncate(file.c_str(), size), 0);
   }
 
-  fs::path dir;
-  fs::path file;
+  test::TempFolder dir{"qvr-limit"};
+  fs::path file = dir / kConfigFileName;
 };
 
 // Compared without printing a field of 64 KiB when they differ.
@@ -138,18 +132,40 @@ TEST_F(ConfigTooLongPanelTest, StartUpWarnsOnceAndUsesTheTokensRead) {
   EXPECT_EQ(line.calls, (std::vector<std::string>{"open COM2", "lines off"}));
 }
 
-// OK writes the whole box; reading it back takes the first 64 KiB, so a
-// callsign that long leaves no room for the port, which stays as it was.
-TEST_F(ConfigTooLongPanelTest, OkWithAHugeCallsignWarnsAndKeepsThePort) {
+// OK never writes more than the program reads back: a callsign as long as
+// the file's first 64 KiB (as SetUp shows it after reading a huge file) plus
+// OK's " COM2 COM2" is refused, with nothing written and nothing changed.
+TEST_F(ConfigTooLongPanelTest, OkRefusesAFileLongerThanTheReadLimit) {
   Put("XYZ COM1 COM1");
   LoadStationConfig(file, settings, messages, ptt);
   line.calls.clear();
 
-  const std::string huge(100000, 'K');
-  EXPECT_TRUE(ApplyStationSetUp(file, huge + " COM2 COM2", settings, messages, ptt));
-  ExpectOneTooLongBox();
-  ExpectSettings(settings, {huge.substr(0, kLimit), "COM1"});
-  EXPECT_EQ(line.calls, (std::vector<std::string>{"close", "open COM1", "lines off"}));
+  const std::string box = std::string(kLimit, 'K') + " COM2 COM2";
+  EXPECT_FALSE(FitsConfigFile(FileBytesToBoxText(box)));
+  EXPECT_FALSE(ApplyStationSetUp(file, box, settings, messages, ptt));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].caption, "KORVA QuillonVR Program");
+  EXPECT_EQ(messages.shown[0].text,
+            "The callsign is too long: KORVTONE.INI would be longer than the 64 KiB the program reads. Nothing was "
+            "saved.");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
+  ExpectSettings(settings, {"XYZ", "COM1"});
+  EXPECT_TRUE(line.calls.empty());
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XYZ COM1 COM1");
+}
+
+// Exactly the read limit is written and read back whole.
+TEST_F(ConfigTooLongPanelTest, OkWritesAFileOfExactlyTheReadLimit) {
+  const std::string callsign(kLimit - 10, 'K');
+  const std::string box = callsign + " COM2 COM2";
+  ASSERT_EQ(box.size(), kLimit);
+  EXPECT_TRUE(FitsConfigFile(FileBytesToBoxText(box)));
+  EXPECT_TRUE(ApplyStationSetUp(file, box, settings, messages, ptt));
+  EXPECT_TRUE(messages.shown.empty());
+  ExpectSettings(settings, {callsign, "COM2"});
+  EXPECT_EQ(fs::file_size(file), kLimit);
+  EXPECT_EQ(line.calls, (std::vector<std::string>{"open COM2", "lines off"}));
 }
 
 }  // namespace

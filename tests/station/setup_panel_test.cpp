@@ -2,13 +2,13 @@
 #include "station/setup_panel.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "harness/temp_folder.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 
@@ -62,14 +62,6 @@ TEST(CallsignBoxText, LatinOneBytesAndQuestionMarksBeyond) {
 // and a fake message box.
 class SetUpPanelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qvr-setup-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    file = dir / kConfigFileName;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void Put(const std::string& bytes) const { std::ofstream(file, std::ios::binary) << bytes; }
   std::string Get() const {
     std::ifstream in(file, std::ios::binary);
@@ -80,8 +72,8 @@ class SetUpPanelTest : public ::testing::Test {
     return ApplyStationSetUp(file, BoxTextToFileBytes(edited), settings, messages, ptt);
   }
 
-  fs::path dir;
-  fs::path file;
+  test::TempFolder dir{"qvr-setup"};
+  fs::path file = dir / kConfigFileName;
   StationSettings settings;
   FakeSerialLine line;
   FakeMessageBox messages;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,8 @@
 #include <iterator>
 #include <set>
 
+#include "harness/temp_folder.h"
+
 namespace qvr {
 namespace {
 
@@ -20,14 +21,6 @@ namespace fs = std::filesystem;
 
 class ConfigFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qvr-config-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    file = dir / kConfigFileName;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   static void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
   static std::string Get(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,8 +32,8 @@ class ConfigFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir;
-  fs::path file;
+  test::TempFolder dir{"qvr-config"};
+  fs::path file = dir / kConfigFileName;
 };
 
 TEST(StationTokens, SeparatorsFieldsAndMissingTokens) {
@@ -100,7 +93,7 @@ TEST_F(ConfigFileTest, WrittenBytesAreReadBackExactly) {
   EXPECT_EQ(ReadStationConfig(file, 3, s), ConfigRead::Read);
   EXPECT_EQ(s.callsign, "\xE9l\xE8ve");
   EXPECT_EQ(s.pttPort, "COM4");
-  EXPECT_EQ(Names(dir), std::set<std::string>{kConfigFileName});
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{kConfigFileName});
 }
 
 TEST_F(ConfigFileTest, NewFileGetsTheUsualRightsAndOldFileKeepsItsOwn) {
@@ -135,7 +128,7 @@ TEST_F(ConfigFileTest, FailedWritesLeaveEverythingAsItWas) {
   EXPECT_FALSE(WriteStationConfig(file, "A COM1 COM1"));
   EXPECT_TRUE(fs::is_directory(file));
   EXPECT_TRUE(fs::is_empty(file));
-  EXPECT_EQ(Names(dir), std::set<std::string>{kConfigFileName});
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{kConfigFileName});
 
   Put(dir / "plain", "x");
   EXPECT_FALSE(WriteStationConfig(dir / "plain" / kConfigFileName, "A COM1 COM1"));
@@ -161,7 +154,7 @@ TEST_F(ConfigFileTest, WriteCutShortByTheDiskKeepsTheOldFile) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(Get(file), "OLD COM3 COM3");
-  EXPECT_EQ(Names(dir), std::set<std::string>{kConfigFileName});
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{kConfigFileName});
 }
 
 }  // namespace

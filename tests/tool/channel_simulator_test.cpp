@@ -197,7 +197,7 @@ TEST(ChannelSimulatorTest, SecondPathAddsItsOwnShiftedCopy) {
 }
 
 TEST(ChannelSimulatorTest, CommandWritesElevenKiloHertzSixteenBitAndChecksOptions) {
-  const auto dir = test::ScratchDir();
+  const test::TempFolder dir = test::ScratchFolder();
   test::WriteWav(dir / "in.wav", Tone(1000.0, 30000, 20000.0));
   const std::string in = (dir / "in.wav").string();
   const std::string outPath = (dir / "out.wav").string();

@@ -30,8 +30,6 @@ std::string Slurp(const std::filesystem::path& path) {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir = test::ScratchDir(); }
-
   // Runs the built program with `args` (already quoted as needed).
   ToolRun Tool(const std::string& args) const {
     const std::string command = std::string("'") + QVR_TOOL_PATH + "' " + args + " >'" + (dir / "out").string() +
@@ -41,7 +39,7 @@ class CliTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
 
-  std::filesystem::path dir;
+  test::TempFolder dir = test::ScratchFolder();
 };
 
 // PNG width and height from the header.
@@ -119,6 +117,15 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
        "missing.txt: cannot open: No such file or directory"},
       {"decode --bogus " + Path("good.wav") + pictures, 2, "unknown option '--bogus'"},
       {"encode --frequency 6000 HI -o " + Path("x.wav"), 2, "--frequency"},
+      // Frequencies: open at both ends, the whole word a finite number.
+      {"encode --frequency 0 HI -o " + Path("x.wav"), 2,
+       "--frequency: '0' is not a frequency above 0 and below 5512.5 Hz"},
+      {"decode --tune 5512.5 " + Path("good.wav") + pictures, 2,
+       "--tune: '5512.5' is not a frequency above 0 and below 5512.5 Hz"},
+      {"encode --frequency 1000Hz HI -o " + Path("x.wav"), 2, "'1000Hz' is not a frequency"},
+      {"encode --frequency nan HI -o " + Path("x.wav"), 2, "'nan' is not a frequency"},
+      {"simulate --snr 61 " + Path("good.wav") + " " + Path("x.wav"), 2, "--snr: '61' is not a number from -60 to 60"},
+      {"simulate --snr '' " + Path("good.wav") + " " + Path("x.wav"), 2, "--snr: '' is not a number from -60 to 60"},
       {"encode --callsign ABCDEFGHIJKLM HI -o " + Path("x.wav"), 2, "longer than 12 characters"},
       {"encode --callsign " + thirteen + " HI -o " + Path("x.wav"), 2, "longer than 12 characters"},
       {"encode --callsign PA\xE2\x82\xAC HI -o " + Path("x.wav"), 2, "only U+0000 to U+00FF"},

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's own settings file: what earlier versions wrote reads back
+// the same, and writing gives the same keys and values.
+#include "app/program_settings.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <map>
+
+namespace qvr {
+namespace {
+
+// ~/.config/QuillonVR/QuillonVR.conf of an operator who chose everything.
+constexpr const char* kStoredFile = R"([log]
+archive=true
+folder=/home/op/Pictures/QuillonVR
+
+[ptt]
+gpio=5
+hidrawPath=/dev/hidraw2
+method=hamlib-cat
+rigModel=2
+rigPort=localhost:4532
+rigSpeed=9600
+
+[receiver]
+tracking=true
+
+[sound]
+input=radio_in
+output=radio_out
+)";
+
+const PttSettings kStoredPtt{PttMethod::HamlibCat, 2, "localhost:4532", 9600, "/dev/hidraw2", 5};
+
+class ProgramSettingsTest : public ::testing::Test {
+ protected:
+  // The store lives in this test program's own settings folder.
+  void SetUp() override { QSettings("QuillonVR", "QuillonVR").clear(); }
+  void TearDown() override { QSettings("QuillonVR", "QuillonVR").clear(); }
+
+  static QString FileName() { return QSettings("QuillonVR", "QuillonVR").fileName(); }
+  static void PutFile(const QByteArray& text) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(FileName()).path()));
+    QFile file(FileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), text.size());
+  }
+  // Every key of an INI file with its value as text.
+  static std::map<QString, QString> KeysOf(const QString& fileName) {
+    QSettings file(fileName, QSettings::IniFormat);
+    std::map<QString, QString> keys;
+    for (const QString& key : file.allKeys()) keys[key] = file.value(key).toString();
+    return keys;
+  }
+};
+
+TEST_F(ProgramSettingsTest, AnEmptyStoreReadsAsTheDefaults) {
+  EXPECT_EQ(ProgramSettings::Receiver(), ReceiverKind::PeakScan);
+  EXPECT_FALSE(ProgramSettings::ArchiveOn());
+  EXPECT_TRUE(ProgramSettings::LogFolder().endsWith("/QuillonVR")) << ProgramSettings::LogFolder().toStdString();
+  EXPECT_EQ(ProgramSettings::InputDevice().toStdString(), "");
+  EXPECT_EQ(ProgramSettings::OutputDevice().toStdString(), "");
+  EXPECT_EQ(ProgramSettings::Ptt(), PttSettings{});
+}
+
+TEST_F(ProgramSettingsTest, AStoredFileReadsBack) {
+  PutFile(kStoredFile);
+  EXPECT_EQ(ProgramSettings::Receiver(), ReceiverKind::Tracking);
+  EXPECT_TRUE(ProgramSettings::ArchiveOn());
+  EXPECT_EQ(ProgramSettings::LogFolder().toStdString(), "/home/op/Pictures/QuillonVR");
+  EXPECT_EQ(ProgramSettings::InputDevice().toStdString(), "radio_in");
+  EXPECT_EQ(ProgramSettings::OutputDevice().toStdString(), "radio_out");
+  EXPECT_EQ(ProgramSettings::Ptt(), kStoredPtt);
+
+  // An unknown method keys by the serial lines; the fields stay.
+  PutFile(QByteArray(kStoredFile).replace("method=hamlib-cat", "method=carrier-pigeon"));
+  PttSettings serial = kStoredPtt;
+  serial.method = PttMethod::SerialLines;
+  EXPECT_EQ(ProgramSettings::Ptt(), serial);
+}
+
+TEST_F(ProgramSettingsTest, WritingGivesTheSameKeysAndValues) {
+  ProgramSettings::SetReceiver(ReceiverKind::Tracking);
+  ProgramSettings::SetArchiveOn(true);
+  ProgramSettings::SetLogFolder("/home/op/Pictures/QuillonVR");
+  ProgramSettings::SetInputDevice("radio_in");
+  ProgramSettings::SetOutputDevice("radio_out");
+  ProgramSettings::SetPtt(kStoredPtt);
+  const std::map<QString, QString> written = KeysOf(FileName());
+
+  PutFile(kStoredFile);
+  EXPECT_EQ(written, KeysOf(FileName()));
+}
+
+}  // namespace
+}  // namespace qvr
