@@ -40,7 +40,7 @@ class DecodeSpeedTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(DecodeSpeedTest, EncodedTextIsPrintedGlyphForGlyph) {
   const int mode = GetParam();
-  const auto dir = test::ScratchDir();
+  const auto dir = test::ScratchFolder();
   // Leading and trailing silence: the text starts mid-column and is followed
   // into the plot.
   std::vector<int16_t> samples(3000, 0);
@@ -88,7 +88,7 @@ void WriteConverted(const std::filesystem::path& path, const std::vector<int16_t
 }
 
 TEST(DecodeConvertedTest, OtherRatesAndStereoAreHeardTheSame) {
-  const auto dir = test::ScratchDir();
+  const auto dir = test::ScratchFolder();
   const auto samples = EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{Speed::Cpm12, 1000.0f, std::nullopt});
   struct Case {
     int rate;
@@ -111,7 +111,7 @@ TEST(DecodeConvertedTest, OtherRatesAndStereoAreHeardTheSame) {
 }
 
 TEST(AudioReaderTest, SixteenBitInputIsKeptExactlyAndFloatIsRoundedAndClipped) {
-  const auto dir = test::ScratchDir();
+  const auto dir = test::ScratchFolder();
   const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 12345, -23456};
   test::WriteWav(dir / "a.wav", samples);
   AudioReader reader((dir / "a.wav").string());

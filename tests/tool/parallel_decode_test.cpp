@@ -61,7 +61,7 @@ TEST(ParallelDecodeTest, ThreadedDecodeGivesTheSinglyThreadedPictures) {
                                        {0, ReceiverKind::Tracking},
                                        {2, ReceiverKind::Tracking}}) {
     SCOPED_TRACE(::testing::Message() << "mode " << mode << (receiver == ReceiverKind::Tracking ? " tracking" : ""));
-    const auto dir = test::ScratchDir();
+    const auto dir = test::ScratchFolder();
     test::WriteWav(dir / "in.wav", ClippedRecording(mode, 2 * kSlotsPerBatch + 40));
     const ReceiveSettings settings{SpeedFromIndex(mode), Tuning::For(SpeedFromIndex(mode), 1000.0f), PlotGainFor(20),
                                    0.0f, receiver};
@@ -146,7 +146,7 @@ TEST(ParallelDecodeTest, EveryBatchSizeGivesTheSameSpectra) {
 }
 
 TEST(ParallelDecodeTest, AFailureWhileReadingOrPaintingStopsTheThreadsAndIsPassedOn) {
-  const auto dir = test::ScratchDir();
+  const auto dir = test::ScratchFolder();
   test::WriteWav(dir / "good.wav", ClippedRecording(2, 3 * kSlotsPerBatch));
   {
     // The header still promises every sample.

@@ -76,7 +76,7 @@ class SimulatedSignal {
 class ReceiveArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = test::ScratchDir() / "archive";
+    folder = scratch / "archive";
     clock.now = kStart;
     archive.onStopped = [this](const std::string& reason) { stops.push_back(reason); };
   }
@@ -117,6 +117,7 @@ class ReceiveArchiveTest : public ::testing::Test {
     }
   }
 
+  test::TempFolder scratch{test::ScratchName()};
   std::filesystem::path folder;
   FakeUtcClock clock;
   SettableFreeSpace freeSpace;

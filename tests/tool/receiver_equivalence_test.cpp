@@ -153,7 +153,7 @@ TEST(ReceiverEquivalence, StationDecoderAndPlainTickPaintAlike) {
       EXPECT_EQ(station.View().trackedFrequency, decoder.Chain().TrackedFrequency());
 
       // On two threads the decode of a recording paints the same.
-      const auto dir = test::ScratchDir();
+      const auto dir = test::ScratchFolder();
       test::WriteWav(dir / "in.wav", heard);
       HellDecoder threaded(settings);
       DecodeFile((dir / "in.wav").string(), threaded, {}, 2);

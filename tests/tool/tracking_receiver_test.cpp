@@ -303,7 +303,7 @@ TEST(TrackingDecodeTest, DecodeTrackWritesTheTrackingReceiversPicture) {
   channel.sweepLimitHz = 150.0;
   channel.seed = 2;
   const auto heard = SimulateChannel(clean, channel);
-  const auto dir = test::ScratchDir();
+  const auto dir = test::ScratchFolder();
   test::WriteWav(dir / "in.wav", heard);
 
   HellDecoder decoder = PlotDecoder(mode);
