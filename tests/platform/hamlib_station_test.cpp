@@ -9,6 +9,7 @@
 #include <string>
 
 #include "harness/temp_folder.h"
+#include "platform/fake/empty_send_boxes.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "platform/fake/fake_sound.h"
@@ -22,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct EmptyBoxes final : SendBoxes {
-  std::optional<char32_t> TakeFirstCharacter() override { return std::nullopt; }
-  void InsertIntoSentBox(char32_t) override {}
-  void CopyBeaconIntoSendBox() override {}
-  void ClearSendBox() override {}
-};
-
 // The station's services, in a working directory whose KORVTONE.INI names
 // COM1, so a serial open would show if the wrong method keyed.
 struct StationParts {
@@ -38,7 +32,7 @@ struct StationParts {
   FakeSerialLine serial;
   PixelSurface waterfall{600, 81};
   PixelSurface plot{521, 433};
-  EmptyBoxes boxes;
+  EmptySendBoxes boxes;
   HamlibPttLines rigLines;
 
   std::unique_ptr<Station> Make(const PttSettings& ptt) {

@@ -10,6 +10,7 @@
 
 #include "common/display_tables.h"
 #include "common/tuning.h"
+#include "platform/fake/empty_send_boxes.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "platform/fake/fake_sound.h"
@@ -26,13 +27,6 @@
 
 namespace qvr {
 namespace {
-
-struct NoBoxes final : SendBoxes {
-  std::optional<char32_t> TakeFirstCharacter() override { return std::nullopt; }
-  void InsertIntoSentBox(char32_t) override {}
-  void CopyBeaconIntoSendBox() override {}
-  void ClearSendBox() override {}
-};
 
 // The receive tick without shortcuts: each frame paints its waterfall line
 // and its plot dot before the next frame is analysed.
@@ -112,7 +106,7 @@ TEST(ReceiverEquivalence, StationDecoderAndPlainTickPaintAlike) {
       FakeSerialLine serial;
       PixelSurface waterfall(600, 81);
       PixelSurface plot(521, 433);
-      NoBoxes boxes;
+      EmptySendBoxes boxes;
       Station station(StationServices{messages, soundIn, soundOut, serial, waterfall, plot, boxes});
       station.Activate(speed, DisplaySizes{600, 81, 521, 433});
       station.SetSensitivity(40);

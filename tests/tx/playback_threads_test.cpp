@@ -12,6 +12,7 @@
 
 #include "common/display_tables.h"
 #include "common/tuning.h"
+#include "platform/fake/empty_send_boxes.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_sound.h"
 #include "tx/playback.h"
@@ -20,13 +21,6 @@
 namespace qvr {
 namespace {
 
-struct EmptyBoxes final : SendBoxes {
-  std::optional<char32_t> TakeFirstCharacter() override { return std::nullopt; }
-  void InsertIntoSentBox(char32_t) override {}
-  void ClearSendBox() override {}
-  void CopyBeaconIntoSendBox() override {}
-};
-
 TEST(PlaybackThreads, CardThreadFinishesWhileTheWindowRefillsAndSwitches) {
   FakeMessageBox messages;
   FakeSoundOutput output;
@@ -34,7 +28,7 @@ TEST(PlaybackThreads, CardThreadFinishesWhileTheWindowRefillsAndSwitches) {
   Playback playback(output, messages, ring);
   const RampTableType ramp = BuildRampTable();
   const ModulatorSettings settings{Speed::Cpm12, Tuning::For(Speed::Cpm12, 1000.0f), &ramp};
-  EmptyBoxes boxes;
+  EmptySendBoxes boxes;
 
   // Rising samples that are never 0, so the ones played can be told from
   // silence and their order checked.
