@@ -9,6 +9,17 @@
 // Each row ends with the SNR at which half the characters read, interpolated
 // linearly between the two grid points around 5 of 10.
 //
+// The aircraft-pass channels: a tanh Doppler curve, its crossing (fastest
+// rate) at the middle of the recording, with 2 Hz flutter. "pass" rows run
+// the curve over the whole recording, so every character is sent somewhere
+// on it (at 3 cpm the text lasts three minutes and sees the whole swing; at
+// 12 cpm it lasts 44 s around the crossing). "reflection" rows hear the
+// signal only for 40 s around the crossing (raised-cosine edges of 4 s), as
+// a real pass is heard; only the characters sent wholly within those 40 s
+// count (2 at 3 cpm, 9 at 12 cpm), so those rows read "of N" and their half
+// point is half of N. The 432 MHz rows swing three times as far and fast,
+// and the tracking receiver then looks +-500 Hz around the tuning.
+//
 //   quillon_readability [--seeds N] [--threads N] [--speeds 3,12]
 //                       [--snrs -5,-10,...] [--channels 0,4]
 #include <algorithm>
@@ -22,6 +33,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -64,7 +76,20 @@ double HalfReadSnr(const std::vector<double>& snrs, const std::vector<double>& r
 struct Channel {
   const char* name;
   ChannelSettings settings;  // without noise and seed
+  float captureHz = kDefaultCaptureHalfRangeHz;
 };
+
+// A pass through +-swing Hz, fastest (rate Hz/s) at the middle, with the
+// flutter of the fade channel; heard for `reflection` seconds, or throughout.
+ChannelSettings Pass(double swing, double rate, double reflection) {
+  ChannelSettings s;
+  s.path1.passSwingHz = swing;
+  s.path1.passRateHzPerSecond = rate;
+  s.flutterHz = 2.0;
+  s.flutterDepth = 0.3;
+  s.reflectionSeconds = reflection;
+  return s;
+}
 
 std::vector<Channel> Channels() {
   std::vector<Channel> channels;
@@ -93,6 +118,10 @@ std::vector<Channel> Channels() {
     s.sweepLimitHz = 300.0;
     channels.push_back({"two paths", s});
   }
+  channels.push_back({"pass +-150 Hz, 7.5 Hz/s", Pass(150.0, 7.5, 0.0)});
+  channels.push_back({"reflection 40 s, +-150 Hz, 7.5 Hz/s", Pass(150.0, 7.5, 40.0)});
+  channels.push_back({"pass +-450 Hz, 22.5 Hz/s (capture 500)", Pass(450.0, 22.5, 0.0), 500.0f});
+  channels.push_back({"reflection 40 s, +-450 Hz, 22.5 Hz/s (capture 500)", Pass(450.0, 22.5, 40.0), 500.0f});
   return channels;
 }
 
@@ -101,12 +130,42 @@ struct Job {
   size_t channel;
 };
 
+constexpr size_t kLeadColumns = 1;
+
+// Which characters of the text count: all of them, or on a reflection those
+// sent wholly within it (the recording's middle +-half its length).
+std::vector<bool> CountedCharacters(const ChannelSettings& settings, int speedMode, size_t recordingSamples) {
+  std::vector<bool> counted;
+  const uint32_t fft = TraitsOf(SpeedFromIndex(speedMode)).fftSize;
+  const double frameSeconds = fft / 4.0 / kSimulatorRate;
+  const double middle = static_cast<double>(recordingSamples) / kSimulatorRate / 2.0;
+  double at = static_cast<double>(kLeadColumns * fft * 7) / kSimulatorRate;
+  for (const char ch : std::string_view(kText)) {
+    const double length = static_cast<double>(SentFramePattern(std::string(1, ch)).size()) * frameSeconds;
+    if (ch != ' ') {
+      const bool inside =
+          settings.reflectionSeconds <= 0.0 ||
+          (at >= middle - settings.reflectionSeconds / 2.0 && at + length <= middle + settings.reflectionSeconds / 2.0);
+      counted.push_back(inside);
+    }
+    at += length;
+  }
+  return counted;
+}
+
+int CountReadable(std::span<const int> levels, const std::vector<bool>& counted) {
+  const std::vector<CharacterScore> scores = ScoreReadability(levels, kText);
+  int n = 0;
+  for (size_t i = 0; i < scores.size() && i < counted.size(); ++i) n += scores[i].readable && counted[i];
+  return n;
+}
+
 std::vector<int16_t> EncodedText(int speedMode) {
   const uint32_t fft = TraitsOf(SpeedFromIndex(speedMode)).fftSize;
   // One column of silence before the text and three after, so that the
   // peak-scan receiver's delay has passed when the recording ends (the
   // tracking receiver is finished as the tool finishes it).
-  std::vector<int16_t> samples(fft * 7, 0);
+  std::vector<int16_t> samples(kLeadColumns * fft * 7, 0);
   const auto text =
       EncodeTextToSamples(DecodeUtf8(kText), EncodeSettings{SpeedFromIndex(speedMode), kTune, std::nullopt});
   samples.insert(samples.end(), text.begin(), text.end());
@@ -145,6 +204,14 @@ int Run(int argc, char** argv) {
   using Row = std::vector<int>;
   std::vector<std::vector<std::vector<Row>>> sums(
       receivers.size(), std::vector<std::vector<Row>>(3, std::vector<Row>(channels.size(), Row(kSnrs.size(), 0))));
+  // counted[speed][channel]: the characters that count, see CountedCharacters.
+  std::vector<std::vector<std::vector<bool>>> counted(3);
+  for (int mode : speeds) {
+    const size_t samples = EncodedText(mode).size();
+    for (const Channel& channel : channels) {
+      counted[static_cast<size_t>(mode)].push_back(CountedCharacters(channel.settings, mode, samples));
+    }
+  }
   std::vector<Job> jobs;
   // Slow speeds first: their jobs are the longest.
   for (int mode : speeds) {
@@ -173,8 +240,9 @@ int Run(int argc, char** argv) {
           const uint64_t noiseSeed = 1000003ull * (k + 1) + 7919ull * static_cast<uint64_t>(seed) + job.channel;
           const std::vector<int16_t> heard = AddNoiseAndQuantise(signal, sigma, noiseSeed);
           for (size_t r = 0; r < receivers.size(); ++r) {
-            const std::vector<int> levels = receivers[r].decode(heard, job.speedMode, kTune);
-            const int read = ReadableCharacters(levels, kText);
+            const std::vector<int> levels =
+                receivers[r].decode(heard, job.speedMode, kTune, channels[job.channel].captureHz);
+            const int read = CountReadable(levels, counted[static_cast<size_t>(job.speedMode)][job.channel]);
             const std::lock_guard<std::mutex> guard(lock);
             sums[r][static_cast<size_t>(job.speedMode)][job.channel][k] += read;
           }
@@ -195,7 +263,7 @@ int Run(int argc, char** argv) {
 
   for (size_t r = 0; r < receivers.size(); ++r) {
     for (int mode : speeds) {
-      std::printf("\n%s receiver, %d cpm: mean readable characters of 10 (%d seeds)\n\n", receivers[r].name,
+      std::printf("\n%s receiver, %d cpm: mean readable characters of those counted (%d seeds)\n\n", receivers[r].name,
                   mode == 0   ? 3
                   : mode == 1 ? 6
                               : 12,
@@ -207,13 +275,19 @@ int Run(int argc, char** argv) {
       std::printf("\n");
       for (size_t c = 0; c < channels.size(); ++c) {
         if (!only.empty() && std::find(only.begin(), only.end(), c) == only.end()) continue;
-        std::printf("| %s |", channels[c].name);
+        const std::vector<bool>& chars = counted[static_cast<size_t>(mode)][c];
+        const auto of = std::count(chars.begin(), chars.end(), true);
+        if (of == 10) {
+          std::printf("| %s |", channels[c].name);
+        } else {
+          std::printf("| %s (of %d) |", channels[c].name, static_cast<int>(of));
+        }
         std::vector<double> read;
         for (size_t k = 0; k < kSnrs.size(); ++k) {
           read.push_back(sums[r][static_cast<size_t>(mode)][c][k] / static_cast<double>(seeds));
           std::printf(" %.1f |", read.back());
         }
-        std::printf(" %.1f dB |\n", HalfReadSnr(kSnrs, read, 5.0));
+        std::printf(" %.1f dB |\n", HalfReadSnr(kSnrs, read, static_cast<double>(of) / 2.0));
       }
     }
   }

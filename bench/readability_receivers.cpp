@@ -14,10 +14,12 @@ namespace {
 constexpr int kSensitivity = 20;
 
 // Whole slots only; a short tail is completed with silence as the tool does.
-std::vector<int> ReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune, ReceiverKind receiver) {
+std::vector<int> ReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune, float captureHz,
+                                ReceiverKind receiver) {
   const Speed speed = SpeedFromIndex(speedMode);
-  HellDecoder decoder(ReceiveSettings{speed, Tuning::For(speed, tune), PlotGainFor(kSensitivity), 0.0f, receiver},
-                      samples.size() / kSlotSamples + 1, HellDecoder::WaterfallPicture::Left);
+  HellDecoder decoder(
+      ReceiveSettings{speed, Tuning::For(speed, tune), PlotGainFor(kSensitivity), 0.0f, receiver, captureHz},
+      samples.size() / kSlotSamples + 1, HellDecoder::WaterfallPicture::Left);
   std::array<int16_t, kSlotSamples> slot{};
   for (size_t at = 0; at < samples.size(); at += kSlotSamples) {
     const size_t n = std::min(kSlotSamples, samples.size() - at);
@@ -29,12 +31,12 @@ std::vector<int> ReceiverLevels(std::span<const int16_t> samples, int speedMode,
   return PlotFrameLevels(decoder.Plot(), decoder.PlotColumn());
 }
 
-std::vector<int> PeakScanReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
-  return ReceiverLevels(samples, speedMode, tune, ReceiverKind::PeakScan);
+std::vector<int> PeakScanReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune, float captureHz) {
+  return ReceiverLevels(samples, speedMode, tune, captureHz, ReceiverKind::PeakScan);
 }
 
-std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune) {
-  return ReceiverLevels(samples, speedMode, tune, ReceiverKind::Tracking);
+std::vector<int> TrackingReceiverLevels(std::span<const int16_t> samples, int speedMode, float tune, float captureHz) {
+  return ReceiverLevels(samples, speedMode, tune, captureHz, ReceiverKind::Tracking);
 }
 
 }  // namespace

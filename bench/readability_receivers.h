@@ -10,10 +10,11 @@ namespace qvr {
 
 // A receiver as the readability bench runs it: the recording in, the plot's
 // grey level per analysis frame out, at the operator's default settings
-// (sensitivity 20, threshold 0) tuned to `tune` Hz.
+// (sensitivity 20, threshold 0) tuned to `tune` Hz; the tracking receiver
+// looks for the signal within +-captureHz of it.
 struct ReadabilityReceiver {
   const char* name;
-  std::function<std::vector<int>(std::span<const int16_t> samples, int speedMode, float tune)> decode;
+  std::function<std::vector<int>(std::span<const int16_t> samples, int speedMode, float tune, float captureHz)> decode;
 };
 
 std::vector<ReadabilityReceiver> ReadabilityReceivers();

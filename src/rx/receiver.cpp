@@ -44,6 +44,7 @@ Receiver::Receiver(const ReceiveSettings& settings, const ScrollRects& rects, Su
       trackingPlot_(rects) {
   peakPlot_.Activate();
   trackingPlot_.Activate();
+  tracker_.SetCaptureHalfRange(settings_.captureHalfRangeHz);
   tracker_.Reset(settings_.speed, settings_.tuning.frequency);
 }
 
@@ -65,6 +66,11 @@ void Receiver::SetReceiverKind(ReceiverKind receiver) {
   if (receiver == settings_.receiver) return;
   settings_.receiver = receiver;
   tracker_.Reset(settings_.speed, settings_.tuning.frequency);
+}
+
+void Receiver::SetCaptureHalfRange(float halfRangeHz) {
+  tracker_.SetCaptureHalfRange(halfRangeHz);
+  settings_.captureHalfRangeHz = tracker_.CaptureHalfRange();
 }
 
 void Receiver::SetLevels(float plotGain, float plotThreshold) {

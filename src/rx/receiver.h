@@ -85,6 +85,9 @@ class Receiver {
   // Which receiver prints the plot; a switch starts the tracking receiver afresh.
   void SetReceiverKind(ReceiverKind receiver);
   void SetLevels(float plotGain, float plotThreshold);
+  // The tracking receiver's capture range, Hz either side of the tuning; a
+  // change restarts its search as a retune does.
+  void SetCaptureHalfRange(float halfRangeHz);
   const ReceiveSettings& Settings() const { return settings_; }
 
   // Analyses and paints one slot.

@@ -64,11 +64,18 @@ void TrackingReceiver::Retune(Speed speed, float tuneFrequency) {
   RestartSearch(tuneFrequency);
 }
 
+void TrackingReceiver::SetCaptureHalfRange(float halfRangeHz) {
+  const float clamped = std::clamp(halfRangeHz, kMinCaptureHalfRangeHz, kMaxCaptureHalfRangeHz);
+  if (clamped == captureHz_) return;
+  captureHz_ = clamped;
+  RestartSearch(tune_);
+}
+
 void TrackingReceiver::RestartSearch(float tuneFrequency) {
   tune_ = tuneFrequency;
   ++search_;
   const uint32_t fftSize = TraitsOf(speed_).fftSize;
-  spectrum_.Reset(fftSize / 2, tune_, kCaptureHalfRangeHz);
+  spectrum_.Reset(fftSize / 2, tune_, captureHz_);
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
   tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kMaxDriftHzPerSecond, kMemoryFrames);
   fine_.Reset(2.0 * frameSeconds, kMemoryFrames, kMostFineCorrectionBins * spectrum_.BinHz());

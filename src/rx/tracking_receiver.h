@@ -15,6 +15,7 @@
 #include "rx/frequency_tracker.h"
 #include "rx/pixel_detector.h"
 #include "rx/pixel_spectrum.h"
+#include "rx/receive_settings.h"
 #include "rx/spectrum_analyser.h"
 
 namespace qvr {
@@ -29,7 +30,8 @@ namespace qvr {
 // pixel.
 class TrackingReceiver {
  public:
-  static constexpr float kCaptureHalfRangeHz = 300.0f;
+  // The capture range unless SetCaptureHalfRange chose another.
+  static constexpr float kCaptureHalfRangeHz = kDefaultCaptureHalfRangeHz;
   static constexpr float kMaxDriftHzPerSecond = 6.0f;
   static constexpr int kTrackRows = kWaterfallHeight;
   // The plot paints each dot this many frames (three Hell columns) after it
@@ -46,6 +48,11 @@ class TrackingReceiver {
   // been heard, so the dots still to be painted are not lost; at another
   // speed, Reset.
   void Retune(Speed speed, float tuneFrequency);
+  // How far from the tuning the signal is looked for, Hz either side
+  // (kMinCaptureHalfRangeHz..kMaxCaptureHalfRangeHz); a change restarts the
+  // search as a retune does.
+  void SetCaptureHalfRange(float halfRangeHz);
+  float CaptureHalfRange() const { return captureHz_; }
 
   // One capture slot: 4, 8 or 16 frames. Writes each frame's plot dot, a
   // grey level (0 white .. 255 black) with the operator's sensitivity
@@ -102,6 +109,7 @@ class TrackingReceiver {
   FineFrequency fine_;
   Speed speed_ = Speed::Cpm3;
   float tune_ = 1000.0f;
+  float captureHz_ = kCaptureHalfRangeHz;
   size_t rawPerFrame_ = 1024;
   std::vector<float> normalised_;
   std::vector<float> scratch_;

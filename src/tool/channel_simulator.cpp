@@ -50,7 +50,12 @@ double NoiseSigmaFor(double toneAmplitude, double snrDb) {
 }
 
 double PathShiftHz(const ChannelPath& path, double sweepLimitHz, double t, double seconds) {
-  return path.offsetHz + Fold(path.driftHzPerSecond * (t - seconds / 2.0), sweepLimitHz);
+  double shift = path.offsetHz + Fold(path.driftHzPerSecond * (t - seconds / 2.0), sweepLimitHz);
+  if (path.passSwingHz > 0.0) {
+    const double crossing = path.passCrossingSeconds.value_or(seconds / 2.0);
+    shift += path.passSwingHz * std::tanh(path.passRateHzPerSecond * (t - crossing) / path.passSwingHz);
+  }
+  return shift;
 }
 
 double ChannelEnvelope(const ChannelSettings& settings, double t, double seconds) {
@@ -62,6 +67,15 @@ double ChannelEnvelope(const ChannelSettings& settings, double t, double seconds
   }
   if (settings.flutterHz > 0.0) {
     gain *= 1.0 - settings.flutterDepth * 0.5 * (1.0 - std::cos(kTwoPi * settings.flutterHz * t));
+  }
+  if (settings.reflectionSeconds > 0.0) {
+    const double length = settings.reflectionSeconds;
+    const double from = settings.reflectionCentreSeconds.value_or(seconds / 2.0) - length / 2.0;
+    const double edge = length / 10.0;
+    // Time into the reflection, folded so that both edges rise from 0.
+    const double in = std::min(t - from, from + length - t);
+    if (in <= 0.0) return 0.0;
+    if (in < edge) gain *= 0.5 * (1.0 - std::cos(std::numbers::pi * in / edge));
   }
   return gain;
 }

@@ -15,10 +15,19 @@ namespace qvr {
 // recording and centre its middle, so the shift at the middle equals the
 // offset. With a sweep limit, the drifting part folds back at +-limit Hz
 // (a triangle between the two limits) instead of running on.
+//
+// An aircraft pass adds passSwingHz x tanh(passRateHzPerSecond x (t - crossing)
+// / passSwingHz): the Doppler of a reflection swings from -swing to +swing
+// (the sign of the rate says which way), fastest, at the rate, where the
+// aircraft crosses the path (crossing: passCrossingSeconds, the middle of the
+// recording when unset).
 struct ChannelPath {
   double offsetHz = 0.0;
   double driftHzPerSecond = 0.0;
   double gainDb = 0.0;
+  double passSwingHz = 0.0;  // 0: no pass
+  double passRateHzPerSecond = 0.0;
+  std::optional<double> passCrossingSeconds = std::nullopt;
 };
 
 struct ChannelSettings {
@@ -37,6 +46,13 @@ struct ChannelSettings {
   // Flutter: amplitude 1 - depth x (1 - cos(2pi f t)) / 2, between 1 - depth and 1.
   double flutterHz = 0.0;  // 0: no flutter
   double flutterDepth = 0.5;
+  // A reflection: the signal only for reflectionSeconds, centred on
+  // reflectionCentreSeconds (the middle of the recording when unset), rising
+  // and falling along a raised cosine over a tenth of that at either end.
+  // The SNR is stated for the signal within it, so a reflection at -15 dB
+  // is as strong as a steady signal at -15 dB while it lasts.
+  double reflectionSeconds = 0.0;  // 0: the signal throughout
+  std::optional<double> reflectionCentreSeconds;
   uint64_t seed = 1;
 };
 
@@ -54,15 +70,17 @@ std::vector<std::complex<double>> AnalyticSignal(std::span<const int16_t> sample
 double NoiseSigmaFor(double toneAmplitude, double snrDb);
 
 // The frequency shift of a path at time t seconds, for a recording of
-// `seconds` length (the middle is the centre of the sweep).
+// `seconds` length (the middle is the centre of the sweep and, unless set,
+// the pass's crossing).
 double PathShiftHz(const ChannelPath& path, double sweepLimitHz, double t, double seconds);
 
-// Fade and flutter together, as an amplitude factor at time t.
+// Fade, flutter and the reflection's gate together, as an amplitude factor at
+// time t.
 double ChannelEnvelope(const ChannelSettings& settings, double t, double seconds);
 
 // The mean of the envelope's square over whole periods of the fade and of
 // the flutter (1 without either): the signal's mean power relative to its
-// peak. The SNR of a fading channel is stated for this mean power, as fading
+// peak. A reflection's gate is not averaged in. The SNR of a fading channel is stated for this mean power, as fading
 // channel simulators state it, so it does not depend on the recording's
 // length or on where the text falls on the fade.
 double EnvelopeMeanPower(const ChannelSettings& settings);

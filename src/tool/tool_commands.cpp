@@ -95,6 +95,12 @@ constexpr const char* kSimulateHelp =
     "  --drift HZ_PER_S       linear drift of the shift, centred on the middle\n"
     "                         of the recording (default 0)\n"
     "  --sweep-limit HZ       fold the drift back at +-HZ (default: no limit)\n"
+    "  --pass SWING:RATE      an aircraft pass: the shift swings through +-SWING Hz\n"
+    "                         along a tanh curve, fastest (RATE Hz/s) at the crossing\n"
+    "  --crossing SECONDS     when the pass crosses (default: the middle)\n"
+    "  --reflection SECONDS[:CENTRE]  the signal only for SECONDS around CENTRE\n"
+    "                         (default: the middle), with raised-cosine edges;\n"
+    "                         --snr holds within it\n"
     "  --fade SECONDS[:FLOOR] slow fade with this period down to FLOOR dB\n"
     "                         (default -30), full at the middle\n"
     "  --flutter HZ[:DEPTH]   amplitude flutter, depth 0..1 (default 0.5)\n"
@@ -458,6 +464,17 @@ int RunSimulate(const std::vector<std::string>& args, std::ostream& out, std::os
         settings.path1.driftHzPerSecond = ParseNumber("--drift", value, -100.0, 100.0);
       } else if (walk.Take("--sweep-limit", "", &value)) {
         settings.sweepLimitHz = ParseNumber("--sweep-limit", value, 0.0, 5000.0);
+      } else if (walk.Take("--pass", "", &value)) {
+        const auto [swing, rate] = ParsePair("--pass", value, 0.001, 5000.0, -1000.0, 1000.0);
+        if (!rate) throw UsageError("--pass needs SWING:RATE, for example --pass 150:7.5");
+        settings.path1.passSwingHz = swing;
+        settings.path1.passRateHzPerSecond = *rate;
+      } else if (walk.Take("--crossing", "", &value)) {
+        settings.path1.passCrossingSeconds = ParseNumber("--crossing", value, 0.0, 36000.0);
+      } else if (walk.Take("--reflection", "", &value)) {
+        const auto [length, centre] = ParsePair("--reflection", value, 0.1, 36000.0, 0.0, 36000.0);
+        settings.reflectionSeconds = length;
+        settings.reflectionCentreSeconds = centre;
       } else if (walk.Take("--fade", "", &value)) {
         const auto [period, floor] = ParsePair("--fade", value, 0.1, 36000.0, -120.0, 0.0);
         settings.fadePeriodSeconds = period;
