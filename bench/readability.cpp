@@ -15,9 +15,10 @@
 // on it (at 3 cpm the text lasts three minutes and sees the whole swing; at
 // 12 cpm it lasts 44 s around the crossing). "reflection" rows hear the
 // signal only for 40 s around the crossing (raised-cosine edges of 4 s), as
-// a real pass is heard; only the characters sent wholly within those 40 s
-// count (2 at 3 cpm, 9 at 12 cpm), so those rows read "of N" and their half
-// point is half of N. The 432 MHz rows swing three times as far and fast,
+// a real pass is heard; the reflection and the crossing are centred between
+// two letters near the middle of the text, and only the letters sent wholly
+// within those 40 s count (2 at 3 cpm, 8 at 12 cpm), so those rows read
+// "of N" and their half point is half of N. The 432 MHz rows swing three times as far and fast,
 // and the tracking receiver then looks +-500 Hz around the tuning.
 //
 //   quillon_readability [--seeds N] [--threads N] [--speeds 3,12]
@@ -35,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/tuning.h"
@@ -132,25 +134,49 @@ struct Job {
 
 constexpr size_t kLeadColumns = 1;
 
-// Which characters of the text count: all of them, or on a reflection those
-// sent wholly within it (the recording's middle +-half its length).
-std::vector<bool> CountedCharacters(const ChannelSettings& settings, int speedMode, size_t recordingSamples) {
-  std::vector<bool> counted;
+// When each letter of the text (spaces left out) is sent: seconds from the
+// start of the recording to its start and end.
+std::vector<std::pair<double, double>> CharacterTimes(int speedMode) {
+  std::vector<std::pair<double, double>> times;
   const uint32_t fft = TraitsOf(SpeedFromIndex(speedMode)).fftSize;
   const double frameSeconds = fft / 4.0 / kSimulatorRate;
-  const double middle = static_cast<double>(recordingSamples) / kSimulatorRate / 2.0;
   double at = static_cast<double>(kLeadColumns * fft * 7) / kSimulatorRate;
   for (const char ch : std::string_view(kText)) {
     const double length = static_cast<double>(SentFramePattern(std::string(1, ch)).size()) * frameSeconds;
-    if (ch != ' ') {
-      const bool inside =
-          settings.reflectionSeconds <= 0.0 ||
-          (at >= middle - settings.reflectionSeconds / 2.0 && at + length <= middle + settings.reflectionSeconds / 2.0);
-      counted.push_back(inside);
-    }
+    if (ch != ' ') times.emplace_back(at, at + length);
     at += length;
   }
+  return times;
+}
+
+// Which characters of the text count: all of them, or on a reflection those
+// sent wholly within it.
+std::vector<bool> CountedCharacters(const ChannelSettings& settings, int speedMode) {
+  std::vector<bool> counted;
+  const double centre = settings.reflectionCentreSeconds.value_or(0.0);
+  for (const auto& [from, to] : CharacterTimes(speedMode)) {
+    counted.push_back(settings.reflectionSeconds <= 0.0 || (from >= centre - settings.reflectionSeconds / 2.0 &&
+                                                            to <= centre + settings.reflectionSeconds / 2.0));
+  }
   return counted;
+}
+
+// A reflection and its crossing are centred between two neighbouring
+// letters near the middle of the text, so that at 3 cpm two whole letters
+// fit in 40 s (a letter lasts about 16 s there).
+double ReflectionCentre(int speedMode, size_t recordingSamples) {
+  const std::vector<std::pair<double, double>> times = CharacterTimes(speedMode);
+  const double middle = static_cast<double>(recordingSamples) / kSimulatorRate / 2.0;
+  double best = middle;
+  double bestDistance = 1e30;
+  for (size_t i = 0; i + 1 < times.size(); ++i) {
+    const double centre = (times[i].first + times[i + 1].second) / 2.0;
+    if (times[i + 1].second - times[i].first < 34.0 && std::abs(centre - middle) < bestDistance) {
+      best = centre;
+      bestDistance = std::abs(centre - middle);
+    }
+  }
+  return best;
 }
 
 int CountReadable(std::span<const int> levels, const std::vector<bool>& counted) {
@@ -204,12 +230,20 @@ int Run(int argc, char** argv) {
   using Row = std::vector<int>;
   std::vector<std::vector<std::vector<Row>>> sums(
       receivers.size(), std::vector<std::vector<Row>>(3, std::vector<Row>(channels.size(), Row(kSnrs.size(), 0))));
-  // counted[speed][channel]: the characters that count, see CountedCharacters.
+  // settings[speed][channel]: a reflection centred for the speed (see
+  // ReflectionCentre); counted[speed][channel]: the characters that count.
+  std::vector<std::vector<ChannelSettings>> settingsFor(3);
   std::vector<std::vector<std::vector<bool>>> counted(3);
   for (int mode : speeds) {
-    const size_t samples = EncodedText(mode).size();
+    const double centre = ReflectionCentre(mode, EncodedText(mode).size());
     for (const Channel& channel : channels) {
-      counted[static_cast<size_t>(mode)].push_back(CountedCharacters(channel.settings, mode, samples));
+      ChannelSettings s = channel.settings;
+      if (s.reflectionSeconds > 0.0) {
+        s.reflectionCentreSeconds = centre;
+        s.path1.passCrossingSeconds = centre;
+      }
+      settingsFor[static_cast<size_t>(mode)].push_back(s);
+      counted[static_cast<size_t>(mode)].push_back(CountedCharacters(s, mode));
     }
   }
   std::vector<Job> jobs;
@@ -229,7 +263,7 @@ int Run(int argc, char** argv) {
       const std::vector<int16_t> clean = EncodedText(job.speedMode);
       int peak = 0;
       for (const int16_t s : clean) peak = std::max(peak, std::abs(static_cast<int>(s)));
-      ChannelSettings settings = channels[job.channel].settings;
+      const ChannelSettings& settings = settingsFor[static_cast<size_t>(job.speedMode)][job.channel];
       const double sigma = 32768.0 * std::pow(10.0, settings.noiseDbfs / 20.0);
       const auto analytic = AnalyticSignal(clean);
       for (size_t k = 0; k < kSnrs.size(); ++k) {

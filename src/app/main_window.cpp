@@ -63,6 +63,11 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   const ReceiverKind receiver = ProgramSettings::Receiver();
   station_->SetReceiver(receiver);
   trackingAction->setChecked(receiver == ReceiverKind::Tracking);
+  const float capture = ProgramSettings::CaptureHalfRange();
+  station_->SetCaptureRange(capture);
+  for (size_t i = 0; i < captureRangeActions.size(); ++i) {
+    captureRangeActions[i]->setChecked(static_cast<float>(kCaptureRangeChoices[i]) == capture);
+  }
   ShowTrackedFrequency();
   WireEvents();
   logMenu = new LogMenu(*this, LogMenu::Pictures{*waterfall, *plot}, services_, *station_);
@@ -93,6 +98,10 @@ void MainWindow::WireEvents() {
   connect(tuneButton, &QPushButton::clicked, this, [this] { TuneUpClicked(); });
   connect(cwIdLockoutTimer, &QTimer::timeout, this, [this] { CwIdLockoutEnded(); });
   connect(trackingAction, &QAction::toggled, this, [this](bool on) { TrackingToggled(on); });
+  for (size_t i = 0; i < captureRangeActions.size(); ++i) {
+    const auto hz = static_cast<float>(kCaptureRangeChoices[i]);
+    connect(captureRangeActions[i], &QAction::triggered, this, [this, hz] { CaptureRangeChosen(hz); });
+  }
 }
 
 // The activation sequence runs once, at the window's first activation. Where
@@ -213,6 +222,13 @@ void MainWindow::TrackingToggled(bool on) {
   const ReceiverKind receiver = on ? ReceiverKind::Tracking : ReceiverKind::PeakScan;
   station_->SetReceiver(receiver);
   ProgramSettings::SetReceiver(receiver);
+  ShowTrackedFrequency();
+  FocusSendBox();
+}
+
+void MainWindow::CaptureRangeChosen(float halfRangeHz) {
+  station_->SetCaptureRange(halfRangeHz);
+  ProgramSettings::SetCaptureHalfRange(halfRangeHz);
   ShowTrackedFrequency();
   FocusSendBox();
 }

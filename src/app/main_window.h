@@ -146,6 +146,7 @@ class MainWindow final : public QMainWindow {
   void TuneUpClicked();
   void CwIdLockoutEnded();
   void TrackingToggled(bool on);
+  void CaptureRangeChosen(float halfRangeHz);
   void PttMethodClicked();
   // "Test PTT": applies the shown choice and keys it for one second.
   bool TestPtt(const PttSettings& settings);
@@ -174,6 +175,9 @@ class MainWindow final : public QMainWindow {
   // Beyond the original layout: the receiver choice and a status line.
   QMenu* receiverMenu = nullptr;
   QAction* trackingAction = nullptr;
+  // The tracking receiver's capture range: one radio item per choice, in
+  // the order of kCaptureRangeChoices.
+  std::vector<QAction*> captureRangeActions;
   QLabel* trackedFrequencyLabel = nullptr;
   // The UTC clock and the "Log" menu: saved plots, the archive, sound devices.
   LogMenu* logMenu = nullptr;

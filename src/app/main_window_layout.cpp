@@ -3,6 +3,7 @@
 // always laid them out. Positions are relative to the client area below the
 // menu bar, which is 792 x 545 pixels.
 #include <QAction>
+#include <QActionGroup>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "app/image_view.h"
 #include "app/main_window.h"
 #include "app/program_font.h"
+#include "app/program_settings.h"
 #include "app/radio_group.h"
 #include "app/upper_case_typing.h"
 #include "common/display_geometry.h"
@@ -204,6 +206,15 @@ void MainWindow::BuildMenu() {
   trackingAction = receiverMenu->addAction("Tracking receiver");
   trackingAction->setCheckable(true);
   trackingAction->setStatusTip("Follow the signal's Doppler sweep and set the plot's contrast from the noise");
+  receiverMenu->addSeparator();
+  auto* captureGroup = new QActionGroup(receiverMenu);
+  for (const int hz : kCaptureRangeChoices) {
+    QAction* action = receiverMenu->addAction(QString("Capture range \u00B1%1 Hz").arg(hz));
+    action->setCheckable(true);
+    action->setActionGroup(captureGroup);
+    action->setStatusTip("How far from the tuning the tracking receiver looks for the signal");
+    captureRangeActions.push_back(action);
+  }
   trackedFrequencyLabel = new QLabel(this);
   // Room for any frequency the sound card carries, fixed so that a new
   // figure each slot repaints the label without laying out the status bar.
@@ -260,6 +271,9 @@ void MainWindow::NameControls() {
       {helpMenu, "helpMenu"},
       {receiverMenu, "receiverMenu"},
       {trackingAction, "trackingAction"},
+      {captureRangeActions[0], "captureRange300Action"},
+      {captureRangeActions[1], "captureRange500Action"},
+      {captureRangeActions[2], "captureRange1000Action"},
       {trackedFrequencyLabel, "trackedFrequencyLabel"},
       {exitAction, "exitAction"},
       {setUpAction, "setUpAction"},

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cmath>
 
 namespace qvr {
 namespace {
 
 constexpr const char* kReceiverKey = "receiver/tracking";
+constexpr const char* kCaptureRangeKey = "receiver/capture-hz";
 constexpr const char* kLogFolderKey = "log/folder";
 constexpr const char* kArchiveKey = "log/archive";
 constexpr const char* kInputDeviceKey = "sound/input";
@@ -42,6 +44,18 @@ ReceiverKind ProgramSettings::Receiver() {
 
 void ProgramSettings::SetReceiver(ReceiverKind receiver) {
   Store().setValue(kReceiverKey, receiver == ReceiverKind::Tracking);
+}
+
+float ProgramSettings::CaptureHalfRange() {
+  const int stored = Store().value(kCaptureRangeKey, 0).toInt();
+  for (const int choice : kCaptureRangeChoices) {
+    if (stored == choice) return static_cast<float>(choice);
+  }
+  return kDefaultCaptureHalfRangeHz;
+}
+
+void ProgramSettings::SetCaptureHalfRange(float halfRangeHz) {
+  Store().setValue(kCaptureRangeKey, static_cast<int>(std::lround(halfRangeHz)));
 }
 
 QString ProgramSettings::LogFolder() {

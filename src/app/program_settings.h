@@ -13,10 +13,17 @@ namespace qvr {
 // ~/.config/QuillonVR/QuillonVR.conf. Never in KORVTONE.INI, whose bytes
 // belong to the station settings of the set-up panel (callsign and serial
 // port). Missing or unknown values read as the defaults.
+// The capture ranges the Receiver menu offers, Hz either side of the tuning.
+inline constexpr int kCaptureRangeChoices[] = {300, 500, 1000};
+
 class ProgramSettings {
  public:
   static ReceiverKind Receiver();
   static void SetReceiver(ReceiverKind receiver);
+  // The tracking receiver's capture range, Hz either side of the tuning: one
+  // of kCaptureRangeChoices (default kDefaultCaptureHalfRangeHz).
+  static float CaptureHalfRange();
+  static void SetCaptureHalfRange(float halfRangeHz);
 
   // The folder of saved plots and of the archive (default: QuillonVR in the
   // user's pictures folder).

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace qvr {
 
 void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, double maxDriftHzPerSecond,
-                             double memoryFrames) {
+                             double memoryFrames, double curveHzPerSecond2) {
   bins_ = bins;
   decay_ = static_cast<float>(1.0 - 1.0 / memoryFrames);
   // Neighbouring hypotheses part by at most one bin over the memory, so a
@@ -23,10 +25,24 @@ void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, dou
     drifts_.push_back(static_cast<float>(drift));
     rates_.push_back(static_cast<float>(drift * frameSeconds / binHz));
   }
-  offsets_.assign(rates_.size(), 0.0f);
-  sums_.assign(rates_.size() * bins_, 0.0f);
+  // The curved sets only where a path bending at that rate leaves a straight
+  // one by more than half a bin within the memory (over the memory a bend
+  // of c t^2 / 2 from the tangent, a quarter of it from the best line).
+  curves_.assign(1, 0.0f);
+  curveSteps_.assign(1, 0.0f);
+  if (each > 0 && curveHzPerSecond2 * memorySeconds * memorySeconds / 8.0 > binHz / 2.0) {
+    const double hypothesisSpacing = maxDriftHzPerSecond / each;
+    for (const double c : {-curveHzPerSecond2, curveHzPerSecond2, -0.5 * curveHzPerSecond2, 0.5 * curveHzPerSecond2}) {
+      curves_.push_back(static_cast<float>(c));
+      curveSteps_.push_back(static_cast<float>(c * frameSeconds / hypothesisSpacing));
+    }
+  }
+  curveAt_.assign(curves_.size(), 0.0f);
+  offsets_.assign(curves_.size() * rates_.size(), 0.0f);
+  sums_.assign(curves_.size() * rates_.size() * bins_, 0.0f);
   bin_ = bins_ / 2;
   hypothesis_ = rates_.size() / 2;
+  set_ = 0;
   drift_ = 0.0f;
   // A leaky sum of noise alone (normalised energies of variance about 2)
   // has a standard deviation of sqrt(2 / (1 - decay^2)).
@@ -38,66 +54,104 @@ void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, dou
   jumpMargin_ = static_cast<float>(3.0 * noiseSigma);
 }
 
+void FrequencyTracker::StepSet(size_t set, int direction) {
+  const size_t hypotheses = rates_.size();
+  float* first = Sums(set, 0);
+  float* offsets = offsets_.data() + set * hypotheses;
+  // The sums and their pending shifts move with their paths' drift; the
+  // hypothesis that comes in at the end starts empty.
+  if (direction > 0) {
+    std::memmove(first + bins_, first, (hypotheses - 1) * bins_ * sizeof(float));
+    std::fill(first, first + bins_, 0.0f);
+    std::memmove(offsets + 1, offsets, (hypotheses - 1) * sizeof(float));
+    offsets[0] = 0.0f;
+    if (set == set_ && hypothesis_ + 1 < hypotheses) ++hypothesis_;
+  } else {
+    std::memmove(first, first + bins_, (hypotheses - 1) * bins_ * sizeof(float));
+    std::fill(first + (hypotheses - 1) * bins_, first + hypotheses * bins_, 0.0f);
+    std::memmove(offsets, offsets + 1, (hypotheses - 1) * sizeof(float));
+    offsets[hypotheses - 1] = 0.0f;
+    if (set == set_ && hypothesis_ > 0) --hypothesis_;
+  }
+}
+
 void FrequencyTracker::AddFrame(std::span<const float> normalisedEnergy) {
   const size_t n = std::min(bins_, normalisedEnergy.size());
   if (n == 0) return;
+  const size_t hypotheses = rates_.size();
   float best = -1e30f;
   size_t bestBin = 0;
   size_t bestHypothesis = 0;
-  for (size_t h = 0; h < rates_.size(); ++h) {
-    float* sum = sums_.data() + h * bins_;
-    // Move the sums along the hypothesis' drift, a whole bin at a time; the
-    // bin that comes in at the edge starts empty. The track moves with its
-    // own hypothesis' sums.
-    offsets_[h] += rates_[h];
-    while (offsets_[h] >= 0.5f) {
-      std::memmove(sum + 1, sum, (bins_ - 1) * sizeof(float));
-      sum[0] = 0.0f;
-      offsets_[h] -= 1.0f;
-      if (h == hypothesis_ && bin_ + 1 < n) ++bin_;
+  size_t bestSet = 0;
+  for (size_t set = 0; set < curves_.size(); ++set) {
+    if (curveSteps_[set] != 0.0f) {
+      curveAt_[set] += curveSteps_[set];
+      while (curveAt_[set] >= 0.5f) StepSet(set, 1), curveAt_[set] -= 1.0f;
+      while (curveAt_[set] < -0.5f) StepSet(set, -1), curveAt_[set] += 1.0f;
     }
-    while (offsets_[h] < -0.5f) {
-      std::memmove(sum, sum + 1, (bins_ - 1) * sizeof(float));
-      sum[bins_ - 1] = 0.0f;
-      offsets_[h] += 1.0f;
-      if (h == hypothesis_ && bin_ > 0) --bin_;
-    }
-    for (size_t k = 0; k < n; ++k) {
-      sum[k] = sum[k] * decay_ + normalisedEnergy[k];
-      if (sum[k] > best) {
-        best = sum[k];
-        bestBin = k;
-        bestHypothesis = h;
+    for (size_t h = 0; h < hypotheses; ++h) {
+      float* sum = Sums(set, h);
+      float& offset = offsets_[set * hypotheses + h];
+      const bool tracked = set == set_ && h == hypothesis_;
+      // Move the sums along the hypothesis' drift, a whole bin at a time; the
+      // bin that comes in at the edge starts empty. The track moves with its
+      // own hypothesis' sums.
+      offset += rates_[h];
+      while (offset >= 0.5f) {
+        std::memmove(sum + 1, sum, (bins_ - 1) * sizeof(float));
+        sum[0] = 0.0f;
+        offset -= 1.0f;
+        if (tracked && bin_ + 1 < n) ++bin_;
+      }
+      while (offset < -0.5f) {
+        std::memmove(sum, sum + 1, (bins_ - 1) * sizeof(float));
+        sum[bins_ - 1] = 0.0f;
+        offset += 1.0f;
+        if (tracked && bin_ > 0) --bin_;
+      }
+      for (size_t k = 0; k < n; ++k) {
+        sum[k] = sum[k] * decay_ + normalisedEnergy[k];
+        if (sum[k] > best) {
+          best = sum[k];
+          bestBin = k;
+          bestHypothesis = h;
+          bestSet = set;
+        }
       }
     }
   }
-  // The track slides to the strongest cell next to it, and jumps elsewhere
-  // only when a cell beats it by a margin: at a low SNR the strongest of
-  // thousands of cells of noise often beats the signal for a moment, and in a
-  // word space the track should wait where the signal was going. Even a
-  // neighbour must beat it by a little: near the noise a weak steady signal's
-  // cell stands barely above its neighbours, and the track would otherwise
-  // wander off it in drift and frequency during every pause.
+  // The track slides to the strongest cell next to it (in any set), and jumps
+  // elsewhere only when a cell beats it by a margin: at a low SNR the
+  // strongest of thousands of cells of noise often beats the signal for a
+  // moment, and in a word space the track should wait where the signal was
+  // going. Even a neighbour must beat it by a little: near the noise a weak
+  // steady signal's cell stands barely above its neighbours, and the track
+  // would otherwise wander off it in drift and frequency during every pause.
   size_t heldBin = std::min(bin_, n - 1);
   size_t heldHypothesis = hypothesis_;
-  float held = sums_[heldHypothesis * bins_ + heldBin] + slideMargin_;
+  size_t heldSet = set_;
+  float held = Sums(heldSet, heldHypothesis)[heldBin] + slideMargin_;
   const size_t h0 = hypothesis_ > 0 ? hypothesis_ - 1 : 0;
-  const size_t h1 = std::min(hypothesis_ + 1, rates_.size() - 1);
+  const size_t h1 = std::min(hypothesis_ + 1, hypotheses - 1);
   const size_t k0 = bin_ > 0 ? bin_ - 1 : 0;
   const size_t k1 = std::min(bin_ + 1, n - 1);
-  for (size_t h = h0; h <= h1; ++h) {
-    for (size_t k = k0; k <= k1; ++k) {
-      if (sums_[h * bins_ + k] > held) held = sums_[h * bins_ + k], heldBin = k, heldHypothesis = h;
+  for (size_t set = 0; set < curves_.size(); ++set) {
+    for (size_t h = h0; h <= h1; ++h) {
+      const float* sum = Sums(set, h);
+      for (size_t k = k0; k <= k1; ++k) {
+        if (sum[k] > held) held = sum[k], heldBin = k, heldHypothesis = h, heldSet = set;
+      }
     }
   }
-  if (best > held + jumpMargin_) heldBin = bestBin, heldHypothesis = bestHypothesis;
+  if (best > held + jumpMargin_) heldBin = bestBin, heldHypothesis = bestHypothesis, heldSet = bestSet;
   bin_ = heldBin;
   hypothesis_ = heldHypothesis;
+  set_ = heldSet;
   drift_ = drifts_[hypothesis_];
 
   binOffset_ = 0.0f;
   if (bin_ > 0 && bin_ + 1 < n) {
-    const float* sum = sums_.data() + hypothesis_ * bins_;
+    const float* sum = Sums(set_, hypothesis_);
     const double below = sum[bin_ - 1], at = sum[bin_], above = sum[bin_ + 1];
     const double curvature = below - 2.0 * at + above;
     if (curvature < 0.0) {

@@ -77,7 +77,8 @@ void TrackingReceiver::RestartSearch(float tuneFrequency) {
   const uint32_t fftSize = TraitsOf(speed_).fftSize;
   spectrum_.Reset(fftSize / 2, tune_, captureHz_);
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
-  tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kMaxDriftHzPerSecond, kMemoryFrames);
+  tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kDriftPerCaptureHz * captureHz_,
+                 kMemoryFrames, kCurvePerCaptureHz * captureHz_);
   fine_.Reset(2.0 * frameSeconds, kMemoryFrames, kMostFineCorrectionBins * spectrum_.BinHz());
   normalised_.assign(spectrum_.Energies().size(), 0.0f);
   rowTrack_.fill(std::numeric_limits<float>::quiet_NaN());
@@ -104,7 +105,7 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
   const float median = *middle;
 
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
-  PastTrack now{trackedHz_, static_cast<double>(tracker_.DriftHzPerSecond()), search_};
+  PastTrack now{trackedHz_, static_cast<double>(tracker_.DriftHzPerSecond()), tracker_.CurveHzPerSecond2(), search_};
   if (median > 0.0f) {  // not digital silence
     for (size_t k = 0; k < energy.size(); ++k) {
       const float z = energy[k] / median;
@@ -118,6 +119,7 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
     const double coarse = (spectrum_.FirstBin() + static_cast<double>(tracker_.Bin()) + tracker_.BinOffset()) *
                           static_cast<double>(spectrum_.BinHz());
     now.hzPerSecond = tracker_.DriftHzPerSecond();
+    now.curve = tracker_.CurveHzPerSecond2();
     now.hz = fine_.Refine(coarse, now.hzPerSecond, frameSeconds);
     trackedHz_ = now.hz;
     detector_.Measure(now.hz, now.hzPerSecond);
@@ -173,8 +175,11 @@ std::pair<double, double> TrackingReceiver::LookBehindTrack() {
   for (uint64_t f = painted; f <= newest; ++f) {
     const PastTrack& t = past_[f % past_.size()];
     if (t.search != search) break;
+    // Along a pass the drift itself changes: a frame tracked on a curved
+    // path is moved back along that curve.
     const double back = static_cast<double>(f - painted) * frameSeconds;
-    lookBehindScratch_[n++] = {t.hz - t.hzPerSecond * back, t.hzPerSecond};
+    lookBehindScratch_[n++] = {t.hz - t.hzPerSecond * back + 0.5 * t.curve * back * back,
+                               t.hzPerSecond - t.curve * back};
   }
   const auto middle = lookBehindScratch_.begin() + static_cast<std::ptrdiff_t>(n / 2);
   std::nth_element(lookBehindScratch_.begin(), middle, lookBehindScratch_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -22,17 +22,27 @@ namespace qvr {
 
 // A second receive path for aircraft scatter, beside the peak-scan plot:
 // it measures the energy of one Hell pixel at a time (a pixel-long matched
-// filter), follows the signal's frequency through +-300 Hz of the tuning
-// with drifts up to +-5 Hz/s, sets the contrast from the measured noise floor
-// and signal level, and gives one grey level per analysis frame for the Hell
-// plot, as the peak scan does. Fed the same 4096-sample capture slots; no
+// filter), follows the signal's frequency within the capture range of the
+// tuning (+-300 Hz by default) along straight and curving Doppler paths (an
+// aircraft pass, up to +-15 Hz/s at +-300 Hz), sets the contrast from the
+// measured noise floor and signal level, and gives one grey level per
+// analysis frame for the Hell plot, as the peak scan does. Fed the same 4096-sample capture slots; no
 // timing of the sender is known, the plot just runs at two dots per Hell
 // pixel.
 class TrackingReceiver {
  public:
   // The capture range unless SetCaptureHalfRange chose another.
   static constexpr float kCaptureHalfRangeHz = kDefaultCaptureHalfRangeHz;
-  static constexpr float kMaxDriftHzPerSecond = 6.0f;
+  // The drift hypotheses span +-kDriftPerCaptureHz per second for every hertz
+  // of the capture range: a pass sweeping further also sweeps faster (at
+  // 144 MHz about +-150 Hz, 7.5 Hz/s at the crossing; at 432 MHz three
+  // times both), so +-15 Hz/s at +-300 Hz, +-50 Hz/s at +-1000 Hz.
+  static constexpr float kDriftPerCaptureHz = 0.05f;
+  static constexpr float kMaxDriftHzPerSecond = kDriftPerCaptureHz * kCaptureHalfRangeHz;
+  // The change of drift the tracker's curved sums follow, Hz/s per second
+  // for every hertz of the capture range: 0.36 Hz/s^2 at +-300 Hz (a 144 MHz
+  // pass through +-150 Hz at 7.5 Hz/s bends at up to 0.29 Hz/s^2).
+  static constexpr float kCurvePerCaptureHz = 0.0012f;
   static constexpr int kTrackRows = kWaterfallHeight;
   // The plot paints each dot this many frames (three Hell columns) after it
   // was heard, so that its frequency can be taken from the track around it
@@ -100,6 +110,7 @@ class TrackingReceiver {
   struct PastTrack {
     double hz;
     double hzPerSecond;
+    double curve;     // Hz/s per second: the change of drift it was tracked with
     uint32_t search;  // which search (since the last reset or retune)
   };
 

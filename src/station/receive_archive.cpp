@@ -12,8 +12,12 @@
 namespace qvr {
 namespace {
 
-std::string ReceiverName(ReceiverKind receiver) {
-  return receiver == ReceiverKind::Tracking ? "tracking" : "peak scan";
+// The tracking receiver's capture range is named when it is not the default,
+// so that a decode of the recording can be given the same.
+std::string ReceiverName(const ReceivedSlotSettings& settings) {
+  if (settings.receiver != ReceiverKind::Tracking) return "peak scan";
+  if (settings.captureHalfRangeHz == kDefaultCaptureHalfRangeHz) return "tracking";
+  return "tracking, capture " + std::to_string(static_cast<int>(settings.captureHalfRangeHz)) + " Hz";
 }
 
 }  // namespace
@@ -97,8 +101,12 @@ bool ReceiveArchive::StartRecording(UtcTime now, const ReceivedSlotSettings& set
   if (!surface_) surface_ = makeSurface_(kPlotWidth, kPlotHeight);
   surface_->FillRectOutlined({0, 0, kPlotWidth, kPlotHeight}, kWhite, kWhite);
   const Speed speed = settings.speed;
-  const ReceiveSettings receive{speed, Tuning::For(speed, settings.tuneFrequency), PlotGainFor(settings.sensitivity),
-                                static_cast<float>(settings.threshold), settings.receiver};
+  const ReceiveSettings receive{speed,
+                                Tuning::For(speed, settings.tuneFrequency),
+                                PlotGainFor(settings.sensitivity),
+                                static_cast<float>(settings.threshold),
+                                settings.receiver,
+                                settings.captureHalfRangeHz};
   receiver_ = std::make_unique<Receiver>(
       receive, ComputeScrollRects(TraitsOf(speed).waterfallWidth, 1, kPlotWidth, kPlotHeight), nullptr, *surface_);
   receiver_->SetLineListener([this](std::span<const ColorRef> line) {
@@ -125,7 +133,7 @@ std::string ReceiveArchive::LineCompleted(std::span<const ColorRef> pixels) {
     // The frequency with every digit a float holds, so a decode is tuned alike.
     logged = std::fprintf(log, "%s\t%d\t%.9g\t%d\t%d\t%s\t%s\t%llu\n", FormatUtcStatus(now).c_str(),
                           TraitsOf(settings_.speed).charactersPerMinute, static_cast<double>(settings_.tuneFrequency),
-                          settings_.sensitivity, settings_.threshold, ReceiverName(settings_.receiver).c_str(),
+                          settings_.sensitivity, settings_.threshold, ReceiverName(settings_).c_str(),
                           recordingName_.c_str(), static_cast<unsigned long long>(line.endSample)) > 0;
   }
   if (log != nullptr && std::fclose(log) != 0) logged = false;

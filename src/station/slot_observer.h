@@ -17,6 +17,7 @@ struct ReceivedSlotSettings {
   int sensitivity = 20;
   int threshold = 0;
   ReceiverKind receiver = ReceiverKind::PeakScan;
+  float captureHalfRangeHz = kDefaultCaptureHalfRangeHz;
   bool operator==(const ReceivedSlotSettings&) const = default;
 };
 

@@ -3,6 +3,8 @@
 // side is in station_transmit.cpp.
 #include "station/station.h"
 
+#include <algorithm>
+
 #include "common/constants.h"
 #include "station/setup_panel.h"
 
@@ -37,6 +39,7 @@ StationView Station::View() const {
   v.sensitivity = sensitivity_;
   v.threshold = threshold_;
   v.receiver = receiverKind_;
+  v.captureHalfRangeHz = captureHalfRangeHz_;
   v.trackedFrequency = receiver_ ? receiver_->TrackedFrequency() : tuning_.frequency;
   v.transmitting = playback_.Transmitting();
   v.tuneOn = playback_.TuneOn();
@@ -71,8 +74,9 @@ bool Station::Activate(Speed speed, const DisplaySizes& sizes) {
   const ScrollRects rects =
       ComputeScrollRects(sizes.waterfallWidth, sizes.waterfallHeight, sizes.plotWidth, sizes.plotHeight);
   rampTable_ = BuildRampTable();
-  receiver_ = std::make_unique<Receiver>(ReceiveSettings{speed_, tuning_, plotGain_, PlotThreshold(), receiverKind_},
-                                         rects, &waterfallSurface_, plotSurface_);
+  receiver_ = std::make_unique<Receiver>(
+      ReceiveSettings{speed_, tuning_, plotGain_, PlotThreshold(), receiverKind_, captureHalfRangeHz_}, rects,
+      &waterfallSurface_, plotSurface_);
   return configRead;
 }
 
@@ -135,6 +139,11 @@ void Station::SetReceiver(ReceiverKind receiver) {
   if (receiver_) receiver_->SetReceiverKind(receiver);
 }
 
+void Station::SetCaptureRange(float halfRangeHz) {
+  captureHalfRangeHz_ = std::clamp(halfRangeHz, kMinCaptureHalfRangeHz, kMaxCaptureHalfRangeHz);
+  if (receiver_) receiver_->SetCaptureHalfRange(captureHalfRangeHz_);
+}
+
 SetUpOutcome Station::ApplySetUp(std::u32string callsignBox, size_t selectionStart, size_t selectionEnd,
                                  std::string_view portName) {
   std::u32string edited = EditCallsignBoxForOk(std::move(callsignBox), selectionStart, selectionEnd, portName);
@@ -167,7 +176,8 @@ bool Station::AnalyseOldestSlot() {
   if (!SlotWaiting()) return false;
   const std::span<const int16_t, kSlotSamples> slot = capture_.OldestSlot();
   if (slotObserver_)
-    slotObserver_->SlotAnalysed(slot, {speed_, tuning_.frequency, sensitivity_, threshold_, receiverKind_});
+    slotObserver_->SlotAnalysed(
+        slot, {speed_, tuning_.frequency, sensitivity_, threshold_, receiverKind_, captureHalfRangeHz_});
   receiver_->ReceiveSlot(slot);
   capture_.AdvanceReadCount();
   return true;

@@ -90,6 +90,8 @@ class Station {
   void SetSensitivity(int position);
   void SetThreshold(int position);
   void SetReceiver(ReceiverKind receiver);
+  // The tracking receiver's capture range, Hz either side of the tuning.
+  void SetCaptureRange(float halfRangeHz);
 
   // The set-up panel.
   const StationSettings& Settings() const { return settings_; }
@@ -213,6 +215,7 @@ class Station {
   // Made when the window first activates, from the pictures' sizes then.
   std::unique_ptr<Receiver> receiver_;
   ReceiverKind receiverKind_ = ReceiverKind::PeakScan;
+  float captureHalfRangeHz_ = kDefaultCaptureHalfRangeHz;
   SlotObserver* slotObserver_ = nullptr;
 };
 

@@ -20,6 +20,7 @@ struct StationView {
 
   // The mode flags the playback reads.
   ReceiverKind receiver = ReceiverKind::PeakScan;
+  float captureHalfRangeHz = kDefaultCaptureHalfRangeHz;  // the tracking receiver's
   // Where the tracking receiver looks now, Hz; meaningful while it prints.
   float trackedFrequency = 0.0f;
 

@@ -71,7 +71,8 @@ constexpr const char* kDecodeHelp =
     "  --sensitivity 1..100  the Sensitivity slider (default 20)\n"
     "  --threshold 0..100    the Threshold slider (default 0)\n"
     "  --track               print the plot with the tracking receiver, which\n"
-    "                        follows a drifting signal within 300 Hz of the tuning\n"
+    "                        follows a drifting signal near the tuning\n"
+    "  --capture 300..1000   how far from the tuning it looks, Hz (default 300)\n"
     "  --waterfall W.png     write the waterfall\n"
     "  --plot P.png          write the Hell plot\n"
     "  --threads 1..64       threads analysing the sound ahead of the painting\n"
@@ -371,6 +372,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int threshold = 0;
     bool quiet = false;
     bool track = false;
+    float capture = kDefaultCaptureHalfRangeHz;
     unsigned threads = DefaultAnalysisThreads();
     std::string input;
     std::string waterfallPath;
@@ -403,6 +405,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         quiet = true;
       } else if (walk.Take("--track", "", nullptr)) {
         track = true;
+      } else if (walk.Take("--capture", "", &value)) {
+        capture = static_cast<float>(ParseNumber("--capture", value, kMinCaptureHalfRangeHz, kMaxCaptureHalfRangeHz));
       } else if (std::optional<std::string> word = walk.TakePlain()) {
         if (!input.empty()) throw UsageError("more than one input file ('" + input + "', '" + *word + "')");
         input = *word;
@@ -425,6 +429,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     settings.plotGain = PlotGainFor(sensitivity);
     settings.plotThreshold = static_cast<float>(threshold);
     settings.receiver = track ? ReceiverKind::Tracking : ReceiverKind::PeakScan;
+    settings.captureHalfRangeHz = capture;
 
     ProgressReport progress(err, progressIsTty, quiet);
     HellDecoder decoder(

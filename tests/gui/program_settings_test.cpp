@@ -28,6 +28,7 @@ rigPort=localhost:4532
 rigSpeed=9600
 
 [receiver]
+capture-hz=500
 tracking=true
 
 [sound]
@@ -61,6 +62,7 @@ class ProgramSettingsTest : public ::testing::Test {
 
 TEST_F(ProgramSettingsTest, AnEmptyStoreReadsAsTheDefaults) {
   EXPECT_EQ(ProgramSettings::Receiver(), ReceiverKind::PeakScan);
+  EXPECT_EQ(ProgramSettings::CaptureHalfRange(), 300.0f);
   EXPECT_FALSE(ProgramSettings::ArchiveOn());
   EXPECT_TRUE(ProgramSettings::LogFolder().endsWith("/QuillonVR")) << ProgramSettings::LogFolder().toStdString();
   EXPECT_EQ(ProgramSettings::InputDevice().toStdString(), "");
@@ -71,6 +73,7 @@ TEST_F(ProgramSettingsTest, AnEmptyStoreReadsAsTheDefaults) {
 TEST_F(ProgramSettingsTest, AStoredFileReadsBack) {
   PutFile(kStoredFile);
   EXPECT_EQ(ProgramSettings::Receiver(), ReceiverKind::Tracking);
+  EXPECT_EQ(ProgramSettings::CaptureHalfRange(), 500.0f);
   EXPECT_TRUE(ProgramSettings::ArchiveOn());
   EXPECT_EQ(ProgramSettings::LogFolder().toStdString(), "/home/op/Pictures/QuillonVR");
   EXPECT_EQ(ProgramSettings::InputDevice().toStdString(), "radio_in");
@@ -82,10 +85,15 @@ TEST_F(ProgramSettingsTest, AStoredFileReadsBack) {
   PttSettings serial = kStoredPtt;
   serial.method = PttMethod::SerialLines;
   EXPECT_EQ(ProgramSettings::Ptt(), serial);
+
+  // A capture range the menu does not offer reads as the default.
+  PutFile(QByteArray(kStoredFile).replace("capture-hz=500", "capture-hz=700"));
+  EXPECT_EQ(ProgramSettings::CaptureHalfRange(), 300.0f);
 }
 
 TEST_F(ProgramSettingsTest, WritingGivesTheSameKeysAndValues) {
   ProgramSettings::SetReceiver(ReceiverKind::Tracking);
+  ProgramSettings::SetCaptureHalfRange(500.0f);
   ProgramSettings::SetArchiveOn(true);
   ProgramSettings::SetLogFolder("/home/op/Pictures/QuillonVR");
   ProgramSettings::SetInputDevice("radio_in");

@@ -291,6 +291,24 @@ TEST_F(WindowTest, ReceiverChoiceSurvivesARestartAndLeavesTheConfigurationAlone)
   EXPECT_EQ(config.readAll(), QByteArray("PA3XYZ NONE NONE"));
 }
 
+TEST_F(WindowTest, CaptureRangeChoiceSurvivesARestart) {
+  WriteConfig("PA3XYZ NONE NONE");
+  MainWindowProbe first = Start();
+  EXPECT_TRUE(first.Action("captureRange300Action")->isChecked()) << "+-300 Hz at first start";
+  EXPECT_EQ(first.Core().View().captureHalfRangeHz, 300.0f);
+  first.Action("captureRange1000Action")->trigger();
+  EXPECT_FALSE(first.Action("captureRange300Action")->isChecked()) << "one range at a time";
+  EXPECT_EQ(first.Core().View().captureHalfRangeHz, 1000.0f);
+  form.reset();
+
+  MainWindowProbe second = Start();
+  EXPECT_TRUE(second.Action("captureRange1000Action")->isChecked());
+  EXPECT_FALSE(second.Action("captureRange300Action")->isChecked());
+  EXPECT_EQ(second.Core().View().captureHalfRangeHz, 1000.0f);
+  second.Action("captureRange500Action")->trigger();
+  EXPECT_EQ(second.Core().View().captureHalfRangeHz, 500.0f);
+}
+
 // Every text of the window whole at the platform's font: labels wide enough
 // for their captions and clear of each other, the readout's value clear of
 // its label, radio items inside their frames and apart, and the callsign's

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -94,6 +95,57 @@ TEST(ChannelSimulatorTest, DriftIsCentredAndFoldsAtTheSweepLimit) {
     EXPECT_NEAR(PeakFrequency(out, from, window, 1000.0 + c.shift, 15.0), 1000.0 + c.shift, 0.5);
   }
   EXPECT_EQ(PathShiftHz(s.path1, s.sweepLimitHz, 30.0, 60.0), 20.0);
+}
+
+TEST(ChannelSimulatorTest, PassSwingsAlongATanhCurveFastestAtTheCrossing) {
+  // 80 s, +-150 Hz at 7.5 Hz/s, crossing at 30 s: tau = 20 s.
+  ChannelSettings s;
+  s.path1.offsetHz = 10.0;
+  s.path1.passSwingHz = 150.0;
+  s.path1.passRateHzPerSecond = 7.5;
+  s.path1.passCrossingSeconds = 30.0;
+  const auto shift = [&](double t) { return PathShiftHz(s.path1, s.sweepLimitHz, t, 80.0); };
+  EXPECT_DOUBLE_EQ(shift(30.0), 10.0);
+  EXPECT_NEAR((shift(30.05) - shift(29.95)) / 0.1, 7.5, 1e-3);
+  EXPECT_NEAR(shift(50.0), 10.0 + 150.0 * std::tanh(1.0), 1e-9);
+  EXPECT_LT((shift(50.05) - shift(49.95)) / 0.1, 7.5 * 0.5);  // slower away from it
+  EXPECT_NEAR(shift(-200.0), 10.0 - 150.0, 1e-3);
+  // Unset, the crossing is the middle of the recording.
+  s.path1.passCrossingSeconds.reset();
+  EXPECT_DOUBLE_EQ(shift(40.0), 10.0);
+
+  // The recording follows the curve: 40 s of tone, crossing in the middle.
+  ChannelSettings pass;
+  pass.path1.passSwingHz = 100.0;
+  pass.path1.passRateHzPerSecond = -10.0;
+  const auto out = SimulateChannel(Tone(1000.0, static_cast<size_t>(40 * kFs), 8000.0), pass);
+  const size_t window = 2048;
+  for (const double t : {8.0, 20.0, 26.0}) {
+    SCOPED_TRACE(t);
+    const double wanted = 1000.0 + PathShiftHz(pass.path1, 0.0, t, 40.0);
+    const size_t from = static_cast<size_t>(t * kFs) - window / 2;
+    EXPECT_NEAR(PeakFrequency(out, from, window, wanted, 15.0), wanted, 0.75);
+  }
+}
+
+TEST(ChannelSimulatorTest, ReflectionGatesTheSignalWithRaisedCosineEdges) {
+  // 40 s around 50 s of 100: silent before 30 s and after 70 s, edges of 4 s.
+  ChannelSettings s;
+  s.reflectionSeconds = 40.0;
+  s.reflectionCentreSeconds = 50.0;
+  struct Case {
+    double t;
+    double gain;
+  };
+  for (const Case c : {Case{29.0, 0.0}, Case{30.0, 0.0}, Case{32.0, 0.5}, Case{34.0, 1.0}, Case{50.0, 1.0},
+                       Case{68.0, 0.5}, Case{71.0, 0.0}}) {
+    SCOPED_TRACE(c.t);
+    EXPECT_NEAR(ChannelEnvelope(s, c.t, 100.0), c.gain, 1e-12);
+  }
+  // The SNR holds within the reflection: the gate is not averaged in.
+  EXPECT_EQ(EnvelopeMeanPower(s), 1.0);
+  s.reflectionCentreSeconds.reset();
+  EXPECT_NEAR(ChannelEnvelope(s, 12.0, 60.0), 0.5, 1e-12);  // 10 to 50 s
 }
 
 TEST(ChannelSimulatorTest, FadeAndFlutterEnvelope) {
@@ -231,6 +283,23 @@ TEST(ChannelSimulatorTest, CommandWritesElevenKiloHertzSixteenBitAndChecksOption
     std::ostringstream e;
     EXPECT_EQ(RunSimulate(bad, out, e), 2) << bad[0];
   }
+
+  // A pass heard for one second around 1.5 s: silent outside it.
+  ASSERT_EQ(RunSimulate({"--pass", "50:20", "--crossing", "1.5", "--reflection", "1:1.5", in, outPath}, out, err), 0)
+      << err.str();
+  AudioReader gated(outPath);
+  std::vector<int16_t> heard(30000);
+  ASSERT_EQ(gated.Read(heard), 30000u);
+  const auto loudest = [&](double from, double to) {
+    int most = 0;
+    for (size_t i = static_cast<size_t>(from * kFs); i < static_cast<size_t>(to * kFs); ++i) {
+      most = std::max(most, std::abs(static_cast<int>(heard[i])));
+    }
+    return most;
+  };
+  EXPECT_LE(loudest(0.0, 0.99), 2);
+  EXPECT_GT(loudest(1.2, 1.8), 19000);
+  EXPECT_LE(loudest(2.01, 2.7), 2);
 }
 
 }  // namespace

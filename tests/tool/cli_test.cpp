@@ -107,6 +107,9 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
       {"decode --column 512 --speed 12 " + Path("good.wav") + pictures, 2, "--column"},
       {"decode --tune 1000 --column 3 " + Path("good.wav") + pictures, 2, "either --tune or --column"},
       {"decode --threads 0 " + Path("good.wav") + pictures, 2, "--threads"},
+      {"decode --track --capture 250 " + Path("good.wav") + pictures, 2,
+       "--capture: '250' is not a number from 300 to 1000"},
+      {"decode --track --capture 1001 " + Path("good.wav") + pictures, 2, "--capture"},
       {"decode " + Path("good.wav"), 2, "nothing to write"},
       // A recording without samples: the message names it, not a picture.
       {"decode " + Path("empty.wav") + " --waterfall " + Path("w.png") + pictures, 1,
@@ -126,6 +129,8 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
       {"encode --frequency nan HI -o " + Path("x.wav"), 2, "'nan' is not a frequency"},
       {"simulate --snr 61 " + Path("good.wav") + " " + Path("x.wav"), 2, "--snr: '61' is not a number from -60 to 60"},
       {"simulate --snr '' " + Path("good.wav") + " " + Path("x.wav"), 2, "--snr: '' is not a number from -60 to 60"},
+      {"simulate --pass 150 " + Path("good.wav") + " " + Path("x.wav"), 2, "--pass needs SWING:RATE"},
+      {"simulate --reflection 0 " + Path("good.wav") + " " + Path("x.wav"), 2, "--reflection"},
       {"encode --callsign ABCDEFGHIJKLM HI -o " + Path("x.wav"), 2, "longer than 12 characters"},
       {"encode --callsign " + thirteen + " HI -o " + Path("x.wav"), 2, "longer than 12 characters"},
       {"encode --callsign PA\xE2\x82\xAC HI -o " + Path("x.wav"), 2, "only U+0000 to U+00FF"},

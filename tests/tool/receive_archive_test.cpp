@@ -6,6 +6,7 @@
 
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -89,8 +90,12 @@ class ReceiveArchiveTest : public ::testing::Test {
   }
   // The completed lines of the tool's decode of one recording.
   static std::vector<std::vector<ColorRef>> DecodedLines(const std::string& path, const ReceivedSlotSettings& s) {
-    const ReceiveSettings rx{s.speed, Tuning::For(s.speed, s.tuneFrequency), PlotGainFor(s.sensitivity),
-                             static_cast<float>(s.threshold), s.receiver};
+    const ReceiveSettings rx{s.speed,
+                             Tuning::For(s.speed, s.tuneFrequency),
+                             PlotGainFor(s.sensitivity),
+                             static_cast<float>(s.threshold),
+                             s.receiver,
+                             s.captureHalfRangeHz};
     HellDecoder decoder(rx);
     DecodeFile(path, decoder);
     const Picture plot = decoder.Plot();
@@ -176,10 +181,20 @@ TEST_F(ReceiveArchiveTest, TrackingLinesEqualTheTrackingDecode) {
   ASSERT_EQ(archive.Start(folder.string()), "");
   EXPECT_EQ(surfacesMade, 0);
   SimulatedSignal signal(Speed::Cpm12);
-  Feed(signal, 1500, [](int) { return ReceivedSlotSettings{Speed::Cpm12, 990.0f, 20, 5, ReceiverKind::Tracking}; });
+  // Half way the capture range widens: a new recording, named in the log so
+  // that its decode can be given the same.
+  Feed(signal, 1500, [](int i) {
+    return ReceivedSlotSettings{Speed::Cpm12, 990.0f, 20, 5, ReceiverKind::Tracking, i < 750 ? 300.0f : 1000.0f};
+  });
   EXPECT_EQ(surfacesMade, 1);
   ASSERT_GE(picture.lines.size(), 2u);
+  EXPECT_EQ(picture.lines.front().settings.captureHalfRangeHz, 300.0f);
+  EXPECT_EQ(picture.lines.back().settings.captureHalfRangeHz, 1000.0f);
   ExpectDecodesEqualArchive();
+  std::ifstream file(folder / "20261216-archive.txt");
+  const std::string log{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(log.find("\ttracking\t"), std::string::npos) << log;
+  EXPECT_NE(log.find("\ttracking, capture 1000 Hz\t"), std::string::npos) << log;
 }
 
 TEST_F(ReceiveArchiveTest, StopsAtTheFreeSpaceFloorWithAReadableRecording) {

@@ -134,6 +134,54 @@ TEST(TrackingReceiverTest, FollowsAThreeHertzPerSecondSweepAndReadsIt) {
   EXPECT_GE(ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText), 9);
 }
 
+TEST(TrackingReceiverTest, FollowsAnAircraftPassThroughItsCrossing) {
+  // 3 char/min at -10 dB, the Doppler of a pass over the whole text: +-swing
+  // along a tanh curve, fastest at the crossing in the middle, where the
+  // drift changes by up to 0.29 Hz/s every second (144 MHz) or three times
+  // that (432 MHz, looked for within +-500 Hz).
+  struct Case {
+    double swing;
+    double rate;
+    float capture;
+  };
+  const int mode = 0;
+  const auto clean = EncodedText(mode);
+  const double frameSeconds = TraitsOf(SpeedFromIndex(mode)).fftSize / 4.0 / 11025.0;
+  for (const Case c : {Case{150.0, 7.5, 300.0f}, Case{450.0, 22.5, 500.0f}}) {
+    SCOPED_TRACE(c.swing);
+    ChannelSettings channel;
+    channel.snrDb = -10.0;
+    channel.path1.passSwingHz = c.swing;
+    channel.path1.passRateHzPerSecond = c.rate;
+    channel.seed = 5;
+    const auto heard = SimulateChannel(clean, channel);
+    const double seconds = static_cast<double>(heard.size()) / 11025.0;
+    ReceiveSettings settings = Settings(mode);
+    settings.captureHalfRangeHz = c.capture;
+    HellDecoder decoder(settings, 0, HellDecoder::WaterfallPicture::Left);
+    int near = 0;
+    int checked = 0;
+    double worst = 0.0;
+    Feed(decoder, heard, [&](size_t slot) {
+      // The plot's frequency: the dot painted last was heard
+      // kLookBehindFrames frames before the end of the slot.
+      const double t =
+          static_cast<double>((slot + 1) * kSlotSamples) / 11025.0 - TrackingReceiver::kLookBehindFrames * frameSeconds;
+      if (std::abs(t - seconds / 2.0) > 20.0) return;  // the crossing, +-20 s
+      const double truth = kTune + PathShiftHz(channel.path1, channel.sweepLimitHz, t, seconds);
+      const double error = std::abs(decoder.Chain().Tracking().PaintedFrequency() - truth);
+      worst = std::max(worst, error);
+      ++checked;
+      near += error <= 2.5;
+    });
+    // Within a bin (2.7 Hz) nearly all the time, never lost.
+    EXPECT_GE(near, checked * 9 / 10) << near << " of " << checked;
+    EXPECT_LT(worst, 8.0);
+    decoder.Finish();
+    EXPECT_GE(ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText), 9);
+  }
+}
+
 TEST(TrackingReceiverTest, NoiseAloneAndASignalOutsideTheCaptureRangeReadNothing) {
   const int mode = 2;
   ChannelSettings channel;
@@ -145,6 +193,38 @@ TEST(TrackingReceiverTest, NoiseAloneAndASignalOutsideTheCaptureRangeReadNothing
   // The same signal 250 Hz off is inside the range and is read.
   channel.path1.offsetHz = 250.0;
   EXPECT_EQ(ReadThrough(SimulateChannel(EncodedText(mode), channel), mode), 10);
+}
+
+TEST(TrackingReceiverTest, CaptureRangeDecidesWhetherAFarToneIsTracked) {
+  // A steady tone 800 Hz from the tuning is found with +-1000 Hz and not
+  // with the default +-300 Hz; the range reaches the receiver through the
+  // receive settings, as the window's, the archive's and the tool's do.
+  struct Case {
+    float offset;
+    float capture;
+    bool tracked;
+  };
+  const int mode = 2;
+  const size_t slots = 60;
+  for (const Case c : {Case{800.0f, 1000.0f, true}, Case{800.0f, 300.0f, false}, Case{-800.0f, 1000.0f, true},
+                       Case{-450.0f, 500.0f, true}, Case{250.0f, 300.0f, true}}) {
+    SCOPED_TRACE(testing::Message() << c.offset << " Hz with +-" << c.capture);
+    const auto heard = AddNoiseAndQuantise(Carrier(kTune + c.offset, slots), 2000.0, 7);
+    ReceiveSettings settings = Settings(mode);
+    settings.captureHalfRangeHz = c.capture;
+    HellDecoder decoder(settings, 0, HellDecoder::WaterfallPicture::Left);
+    Feed(decoder, heard, [](size_t) {});
+    const TrackingReceiver& tracking = decoder.Chain().Tracking();
+    EXPECT_EQ(tracking.CaptureHalfRange(), c.capture);
+    EXPECT_EQ(std::abs(tracking.TrackedFrequency() - (kTune + c.offset)) < 3.0f, c.tracked)
+        << tracking.TrackedFrequency();
+  }
+  // Outside the menu's choices the range is held to them.
+  TrackingReceiver receiver;
+  receiver.SetCaptureHalfRange(5000.0f);
+  EXPECT_EQ(receiver.CaptureHalfRange(), kMaxCaptureHalfRangeHz);
+  receiver.SetCaptureHalfRange(10.0f);
+  EXPECT_EQ(receiver.CaptureHalfRange(), kMinCaptureHalfRangeHz);
 }
 
 TEST(TrackingReceiverTest, ContrastRecoversWithinOneColumnAfterAStrongBurst) {
