@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One slot of the tracking receiver (4096 samples: pixel spectra, track,
-// contrast and plot dots on an in-memory picture) at each speed. The budget is
-// 1/100 of the slot's 371.5 ms; "xRealTime" is how many times faster than the
-// audio arrives the slot runs.
+// contrast and plot dots on an in-memory picture) at each speed, at the
+// default and at the widest capture range. The budget is 1/100 of the slot's
+// 371.5 ms; "xRealTime" is how many times faster than the audio arrives the
+// slot runs.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,7 +16,8 @@
 namespace qvr {
 namespace {
 
-void BM_TrackingSlot(benchmark::State& state) {
+// The receiver's slot at the speed state.range(0), looking +-captureHz around the tuning.
+void TrackingSlot(benchmark::State& state, float captureHz) {
   const int mode = static_cast<int>(state.range(0));
   // A drifting tone in noise, so the track and the contrast do real work.
   std::mt19937 random(1);
@@ -31,6 +33,7 @@ void BM_TrackingSlot(benchmark::State& state) {
     }
   }
   TrackingReceiver receiver;
+  receiver.SetCaptureHalfRange(captureHz);
   receiver.Reset(SpeedFromIndex(mode), 1000.0f);
   std::array<int, kMaxFramesPerSlot> levels{};
   size_t i = 0;
@@ -41,7 +44,12 @@ void BM_TrackingSlot(benchmark::State& state) {
   state.counters["xRealTime"] =
       benchmark::Counter(4096.0 / 11025.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_TrackingSlot(benchmark::State& state) { TrackingSlot(state, kDefaultCaptureHalfRangeHz); }
 BENCHMARK(BM_TrackingSlot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The widest capture range the Receiver menu offers.
+void BM_TrackingSlotWideCapture(benchmark::State& state) { TrackingSlot(state, kMaxCaptureHalfRangeHz); }
+BENCHMARK(BM_TrackingSlotWideCapture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qvr

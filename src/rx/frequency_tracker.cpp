@@ -8,6 +8,34 @@
 #include <cstring>
 
 namespace qvr {
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+
+// One row of leaky sums: sum = sum x decay + energy, cell by cell, four at
+// a time (the same multiply and add as one at a time, so the same values).
+// Returns the row's largest sum.
+float UpdateRow(float* sum, const float* energy, size_t n, float decay) {
+  const Float4 d = {decay, decay, decay, decay};
+  Float4 most = {-1e30f, -1e30f, -1e30f, -1e30f};
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Float4 s, e;
+    std::memcpy(&s, sum + k, sizeof s);
+    std::memcpy(&e, energy + k, sizeof e);
+    s = s * d + e;
+    std::memcpy(sum + k, &s, sizeof s);
+    most = s > most ? s : most;
+  }
+  float largest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+  for (; k < n; ++k) {
+    sum[k] = sum[k] * decay + energy[k];
+    largest = std::max(largest, sum[k]);
+  }
+  return largest;
+}
+
+}  // namespace
 
 void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, double maxDriftHzPerSecond,
                              double memoryFrames, double curveHzPerSecond2) {
@@ -109,14 +137,13 @@ void FrequencyTracker::AddFrame(std::span<const float> normalisedEnergy) {
         offset += 1.0f;
         if (tracked && bin_ > 0) --bin_;
       }
-      for (size_t k = 0; k < n; ++k) {
-        sum[k] = sum[k] * decay_ + normalisedEnergy[k];
-        if (sum[k] > best) {
-          best = sum[k];
-          bestBin = k;
-          bestHypothesis = h;
-          bestSet = set;
-        }
+      // The strongest cell is the first of the row's largest, as a running
+      // search finds it.
+      if (const float top = UpdateRow(sum, normalisedEnergy.data(), n, decay_); top > best) {
+        best = top;
+        bestBin = static_cast<size_t>(std::find(sum, sum + n, top) - sum);
+        bestHypothesis = h;
+        bestSet = set;
       }
     }
   }

@@ -77,8 +77,9 @@ void TrackingReceiver::RestartSearch(float tuneFrequency) {
   const uint32_t fftSize = TraitsOf(speed_).fftSize;
   spectrum_.Reset(fftSize / 2, tune_, captureHz_);
   const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
-  tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds, kDriftPerCaptureHz * captureHz_,
-                 kMemoryFrames, kCurvePerCaptureHz * captureHz_);
+  tracker_.Reset(spectrum_.Energies().size(), spectrum_.BinHz(), frameSeconds,
+                 std::min(kDriftPerCaptureHz * captureHz_, kMostDriftHzPerSecond), kMemoryFrames,
+                 kCurvePerCaptureHz * captureHz_);
   fine_.Reset(2.0 * frameSeconds, kMemoryFrames, kMostFineCorrectionBins * spectrum_.BinHz());
   normalised_.assign(spectrum_.Energies().size(), 0.0f);
   rowTrack_.fill(std::numeric_limits<float>::quiet_NaN());

@@ -39,6 +39,9 @@ class TrackingReceiver {
   // times both), so +-15 Hz/s at +-300 Hz, +-50 Hz/s at +-1000 Hz.
   static constexpr float kDriftPerCaptureHz = 0.05f;
   static constexpr float kMaxDriftHzPerSecond = kDriftPerCaptureHz * kCaptureHalfRangeHz;
+  // Beyond +-500 Hz the range is for a wider search, not a faster pass: the
+  // drifts stop here (the hypotheses cost time in proportion).
+  static constexpr float kMostDriftHzPerSecond = 25.0f;
   // The change of drift the tracker's curved sums follow, Hz/s per second
   // for every hertz of the capture range: 0.36 Hz/s^2 at +-300 Hz (a 144 MHz
   // pass through +-150 Hz at 7.5 Hz/s bends at up to 0.29 Hz/s^2).
