@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace qvr {
@@ -80,6 +79,10 @@ void FrequencyTracker::Reset(size_t bins, double binHz, double frameSeconds, dou
   // three more.
   slideMargin_ = static_cast<float>(2.0 * noiseSigma);
   jumpMargin_ = static_cast<float>(3.0 * noiseSigma);
+  // A far cell on a curved path or at a fast drift, one more: those hold
+  // up to ten times as many cells as the plain drifts (3 characters per
+  // minute), so their noise would otherwise beat the track more often.
+  farMargin_ = static_cast<float>(1.0 * noiseSigma);
 }
 
 void FrequencyTracker::StepSet(size_t set, int direction) {
@@ -139,8 +142,10 @@ void FrequencyTracker::AddFrame(std::span<const float> normalisedEnergy) {
       }
       // The strongest cell is the first of the row's largest, as a running
       // search finds it.
-      if (const float top = UpdateRow(sum, normalisedEnergy.data(), n, decay_); top > best) {
-        best = top;
+      const float top = UpdateRow(sum, normalisedEnergy.data(), n, decay_);
+      if (const float weighed = top - (set != 0 || std::abs(drifts_[h]) > kPlainDriftHzPerSecond ? farMargin_ : 0.0f);
+          weighed > best) {
+        best = weighed;
         bestBin = static_cast<size_t>(std::find(sum, sum + n, top) - sum);
         bestHypothesis = h;
         bestSet = set;

@@ -21,6 +21,10 @@ namespace qvr {
 // curving tone still adds up in one cell.
 class FrequencyTracker {
  public:
+  // Drifts beyond this, like the curved paths, are rarer than the noise
+  // cells they add: the track jumps to them only by a further margin.
+  static constexpr float kPlainDriftHzPerSecond = 6.0f;
+
   // bins: the width of the spectra. binHz and frameSeconds scale the drift
   // hypotheses, which span +-maxDriftHzPerSecond; memoryFrames is the time
   // constant of the sums, in frames; curveHzPerSecond2 the change of drift
@@ -60,6 +64,7 @@ class FrequencyTracker {
   std::vector<float> sums_;        // set after set, hypothesis after hypothesis, bins_ each
   float slideMargin_ = 0.0f;       // how much a neighbour must beat the track by
   float jumpMargin_ = 0.0f;        // how much more a far cell must beat it by
+  float farMargin_ = 0.0f;         // and more still on a curved path or beyond kPlainDriftHzPerSecond
   size_t bin_ = 0;
   size_t hypothesis_ = 0;
   size_t set_ = 0;
