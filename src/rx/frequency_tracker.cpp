@@ -120,7 +120,11 @@ void FrequencyTracker::AddFrame(std::span<const float> normalisedEnergy) {
       while (curveAt_[set] >= 0.5f) StepSet(set, 1), curveAt_[set] -= 1.0f;
       while (curveAt_[set] < -0.5f) StepSet(set, -1), curveAt_[set] += 1.0f;
     }
-    for (size_t h = 0; h < hypotheses; ++h) {
+    // From no drift outwards, so that among equal cells (a clean tone heard
+    // by every hypothesis at first) the slowest drift is found first.
+    for (size_t i = 0; i < hypotheses; ++i) {
+      const size_t middle = hypotheses / 2;
+      const size_t h = i % 2 == 1 ? middle + (i + 1) / 2 : middle - i / 2;
       float* sum = Sums(set, h);
       float& offset = offsets_[set * hypotheses + h];
       const bool tracked = set == set_ && h == hypothesis_;

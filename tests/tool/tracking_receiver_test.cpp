@@ -135,20 +135,23 @@ TEST(TrackingReceiverTest, FollowsAThreeHertzPerSecondSweepAndReadsIt) {
 }
 
 TEST(TrackingReceiverTest, FollowsAnAircraftPassThroughItsCrossing) {
-  // 3 char/min at -10 dB, the Doppler of a pass over the whole text: +-swing
-  // along a tanh curve, fastest at the crossing in the middle, where the
-  // drift changes by up to 0.29 Hz/s every second (144 MHz) or three times
-  // that (432 MHz, looked for within +-500 Hz).
+  // At -10 dB, the Doppler of a pass over the whole text: +-swing along a
+  // tanh curve, fastest at the crossing in the middle. At 3 char/min a
+  // 144 MHz pass, whose drift changes by up to 0.29 Hz/s every second; at
+  // 12 a 432 MHz one, three times the swing and the rate, looked for within
+  // +-500 Hz.
   struct Case {
+    int mode;
     double swing;
     double rate;
     float capture;
+    double nearHz;  // within this of the tone most of the time
   };
-  const int mode = 0;
-  const auto clean = EncodedText(mode);
-  const double frameSeconds = TraitsOf(SpeedFromIndex(mode)).fftSize / 4.0 / 11025.0;
-  for (const Case c : {Case{150.0, 7.5, 300.0f}, Case{450.0, 22.5, 500.0f}}) {
+  for (const Case c : {Case{0, 150.0, 7.5, 300.0f, 2.5}, Case{2, 450.0, 22.5, 500.0f, 5.0}}) {
     SCOPED_TRACE(c.swing);
+    const int mode = c.mode;
+    const auto clean = EncodedText(mode);
+    const double frameSeconds = TraitsOf(SpeedFromIndex(mode)).fftSize / 4.0 / 11025.0;
     ChannelSettings channel;
     channel.snrDb = -10.0;
     channel.path1.passSwingHz = c.swing;
@@ -172,11 +175,12 @@ TEST(TrackingReceiverTest, FollowsAnAircraftPassThroughItsCrossing) {
       const double error = std::abs(decoder.Chain().Tracking().PaintedFrequency() - truth);
       worst = std::max(worst, error);
       ++checked;
-      near += error <= 2.5;
+      near += error <= c.nearHz;
     });
-    // Within a bin (2.7 Hz) nearly all the time, never lost.
-    EXPECT_GE(near, checked * 9 / 10) << near << " of " << checked;
-    EXPECT_LT(worst, 8.0);
+    // Within a bin (2.7 Hz at 3 char/min, half a bin at 12) most of the
+    // time (the word spaces leave the track to guess), never lost.
+    EXPECT_GE(near, checked * 3 / 4) << near << " of " << checked;
+    EXPECT_LT(worst, 3.0 * c.nearHz);
     decoder.Finish();
     EXPECT_GE(ReadableCharacters(PlotFrameLevels(decoder.Plot(), decoder.PlotColumn()), kText), 9);
   }
