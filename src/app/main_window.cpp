@@ -64,6 +64,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   station_->SetReceiver(receiver);
   trackingAction->setChecked(receiver == ReceiverKind::Tracking);
   ShowTrackedFrequency();
+  BuildReadText();
   WireEvents();
   logMenu = new LogMenu(*this, LogMenu::Pictures{*waterfall, *plot}, services_, *station_);
   logMenu->setObjectName("logMenu");
@@ -170,6 +171,7 @@ void MainWindow::ShowAnalysedSlot() {
   waterfall->ShowChanges();
   plot->ShowChanges();
   ShowTrackedFrequency();
+  ShowReadText();
 }
 
 void MainWindow::ShowPosition(QPlainTextEdit* memo, int position) {
@@ -214,6 +216,7 @@ void MainWindow::TrackingToggled(bool on) {
   station_->SetReceiver(receiver);
   ProgramSettings::SetReceiver(receiver);
   ShowTrackedFrequency();
+  ShowReadText();
   FocusSendBox();
 }
 

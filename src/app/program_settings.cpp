@@ -9,6 +9,7 @@ namespace qvr {
 namespace {
 
 constexpr const char* kReceiverKey = "receiver/tracking";
+constexpr const char* kReadTextKey = "window/readText";
 constexpr const char* kLogFolderKey = "log/folder";
 constexpr const char* kArchiveKey = "log/archive";
 constexpr const char* kInputDeviceKey = "sound/input";
@@ -43,6 +44,10 @@ ReceiverKind ProgramSettings::Receiver() {
 void ProgramSettings::SetReceiver(ReceiverKind receiver) {
   Store().setValue(kReceiverKey, receiver == ReceiverKind::Tracking);
 }
+
+bool ProgramSettings::ReadTextShown() { return Store().value(kReadTextKey, false).toBool(); }
+
+void ProgramSettings::SetReadTextShown(bool shown) { Store().setValue(kReadTextKey, shown); }
 
 QString ProgramSettings::LogFolder() {
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

@@ -17,6 +17,9 @@ class ProgramSettings {
  public:
   static ReceiverKind Receiver();
   static void SetReceiver(ReceiverKind receiver);
+  // Whether the read text strip shows under the plot (hidden by default).
+  static bool ReadTextShown();
+  static void SetReadTextShown(bool shown);
 
   // The folder of saved plots and of the archive (default: QuillonVR in the
   // user's pictures folder).

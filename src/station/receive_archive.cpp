@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "station/receive_archive.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -113,24 +114,31 @@ std::string ReceiveArchive::LineCompleted(std::span<const ColorRef> pixels) {
   const ArchiveLine line{now, settings_, pixels, kPlotWidth, kPlotLineRows, recordingName_, wav_.Samples()};
 
   // The day's log first: a row names the recording even if the picture fails.
-  const std::string logPath = folder_ + "/" + FormatUtcDay(now) + "-archive.txt";
+  // The frequency with every digit a float holds, so a decode is tuned alike.
+  std::array<char, 512> row{};
+  std::snprintf(row.data(), row.size(), "%s\t%d\t%.9g\t%d\t%d\t%s\t%s\t%llu", FormatUtcStatus(now).c_str(),
+                TraitsOf(settings_.speed).charactersPerMinute, static_cast<double>(settings_.tuneFrequency),
+                settings_.sensitivity, settings_.threshold, ReceiverName(settings_.receiver).c_str(),
+                recordingName_.c_str(), static_cast<unsigned long long>(line.endSample));
+  if (std::string problem = AppendToDayLog(now, row.data()); !problem.empty()) return problem;
+  return picture_.AppendLine(folder_, line);
+}
+
+std::string ReceiveArchive::AppendToDayLog(UtcTime day, const std::string& row) {
+  const std::string logPath = folder_ + "/" + FormatUtcDay(day) + "-archive.txt";
   const bool fresh = !std::filesystem::exists(logPath);
   std::FILE* log = std::fopen(logPath.c_str(), "a");
   bool logged = log != nullptr;
   if (logged && fresh) {
-    logged = std::fputs("# UTC\tspeed (char/min)\ttune (Hz)\tsensitivity\tthreshold\treceiver\trecording\tend sample\n",
-                        log) >= 0;
+    logged = std::fputs(
+                 "# UTC\tspeed (char/min)\ttune (Hz)\tsensitivity\tthreshold\treceiver\trecording\tend sample\n"
+                 "# UTC\ttext\tthe text read on the plot line that began then (tracking receiver)\n",
+                 log) >= 0;
   }
-  if (logged) {
-    // The frequency with every digit a float holds, so a decode is tuned alike.
-    logged = std::fprintf(log, "%s\t%d\t%.9g\t%d\t%d\t%s\t%s\t%llu\n", FormatUtcStatus(now).c_str(),
-                          TraitsOf(settings_.speed).charactersPerMinute, static_cast<double>(settings_.tuneFrequency),
-                          settings_.sensitivity, settings_.threshold, ReceiverName(settings_.receiver).c_str(),
-                          recordingName_.c_str(), static_cast<unsigned long long>(line.endSample)) > 0;
-  }
+  if (logged) logged = std::fputs((row + "\n").c_str(), log) >= 0;
   if (log != nullptr && std::fclose(log) != 0) logged = false;
   if (!logged) return "cannot write " + logPath;
-  return picture_.AppendLine(folder_, line);
+  return {};
 }
 
 }  // namespace qvr

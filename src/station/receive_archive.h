@@ -61,7 +61,9 @@ class FreeSpaceProbe {
 //
 // Files, all in the archive's folder:
 //   YYYYMMDD-HHMMSSZ-received.wav  11025 Hz 16-bit mono, named by its first slot's time
-//   YYYYMMDD-archive.txt           one row per line: time, settings, recording, end sample
+//   YYYYMMDD-archive.txt           one row per line: time, settings, recording, end sample;
+//                                  with the tracking receiver also a row per line's read
+//                                  text: the time the line began, "text", the text
 //   YYYYMMDD-archive.png           the lines, through the ArchivePictureSink
 //
 // It stops by itself, and calls `onStopped` once with the reason, when a file
@@ -96,6 +98,9 @@ class ReceiveArchive final : public SlotObserver {
   bool StartRecording(UtcTime now, const ReceivedSlotSettings& settings);
   // Logs and draws a completed line; returns why it could not, or an empty string.
   std::string LineCompleted(std::span<const ColorRef> pixels);
+  // Appends one row to the log of `day`'s UTC day, with the header when the
+  // file is new; returns why it could not, or an empty string.
+  std::string AppendToDayLog(UtcTime day, const std::string& row);
   void Fail(const std::string& reason);
 
   const UtcClock& clock_;

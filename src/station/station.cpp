@@ -4,9 +4,18 @@
 #include "station/station.h"
 
 #include "common/constants.h"
+#include "platform/utc_clock.h"
 #include "station/setup_panel.h"
 
 namespace qvr {
+namespace {
+
+const UtcClock& SystemClock() {
+  static const SystemUtcClock clock;
+  return clock;
+}
+
+}  // namespace
 
 void Station::ViewFirstMessageBox::Show(const std::string& caption, const std::string& text, MessageIcon icon) {
   if (listener_) listener_();
@@ -24,7 +33,8 @@ Station::Station(StationServices services)
       rampTable_(BuildRampTable()),
       capture_(services.soundIn, deferredMessages_),
       playback_(services.soundOut, messages_, ring_),
-      ptt_(services.serial, messages_) {
+      ptt_(services.serial, messages_),
+      clock_(&SystemClock()) {
   plotGain_ = PlotGainFor(sensitivity_);
 }
 

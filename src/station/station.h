@@ -16,6 +16,7 @@
 #include "rx/receiver.h"
 #include "station/deferred_message_box.h"
 #include "station/ptt_keyer.h"
+#include "station/read_text_log.h"
 #include "station/refill_result.h"
 #include "station/slot_observer.h"
 #include "station/station_config.h"
@@ -32,6 +33,7 @@ class SoundInput;
 class SoundOutput;
 class SoundWakeup;
 class Surface;
+class UtcClock;
 
 // The platform services and window parts the station works through.
 struct StationServices {
@@ -139,6 +141,12 @@ class Station {
   // Who is told of each slot before it is analysed (the archive); null for none.
   void SetSlotObserver(SlotObserver* observer) { slotObserver_ = observer; }
 
+  // The text the tracking receiver has read, which the window mirrors after
+  // each analysed slot. Its times come from `clock` (the system's clock
+  // until one is set).
+  const ReadTextLog& ReadText() const { return readText_; }
+  void SetClock(const UtcClock& clock) { clock_ = &clock; }
+
   // The program is ending: the transmitter is released and the devices closed.
   void Shutdown();
 
@@ -214,6 +222,8 @@ class Station {
   std::unique_ptr<Receiver> receiver_;
   ReceiverKind receiverKind_ = ReceiverKind::PeakScan;
   SlotObserver* slotObserver_ = nullptr;
+  const UtcClock* clock_;
+  ReadTextLog readText_;
 };
 
 }  // namespace qvr

@@ -108,6 +108,7 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
       {"decode --tune 1000 --column 3 " + Path("good.wav") + pictures, 2, "either --tune or --column"},
       {"decode --threads 0 " + Path("good.wav") + pictures, 2, "--threads"},
       {"decode " + Path("good.wav"), 2, "nothing to write"},
+      {"decode --json " + Path("good.wav") + pictures, 2, "--json is the form of --text: give both"},
       // A recording without samples: the message names it, not a picture.
       {"decode " + Path("empty.wav") + " --waterfall " + Path("w.png") + pictures, 1,
        "empty.wav: nothing to draw (no sound was read)"},

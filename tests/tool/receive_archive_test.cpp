@@ -13,6 +13,7 @@
 #include "common/tuning.h"
 #include "platform/fake/fake_utc_clock.h"
 #include "platform/memory/pixel_surface.h"
+#include "station/read_text_format.h"
 #include "station/receive_archive.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
@@ -158,6 +159,8 @@ TEST_F(ReceiveArchiveTest, AnHourHoldsEveryLineWithItsTimeAndEqualsTheDecodeOfIt
   std::string row;
   std::getline(log, row);
   EXPECT_TRUE(row.starts_with("# UTC"));
+  std::getline(log, row);
+  EXPECT_TRUE(row.starts_with("# UTC\ttext\t")) << "the read text's rows are described too";
   for (const StoredLine& line : picture.lines) {
     ASSERT_TRUE(std::getline(log, row));
     std::ostringstream expected;
@@ -180,6 +183,28 @@ TEST_F(ReceiveArchiveTest, TrackingLinesEqualTheTrackingDecode) {
   EXPECT_EQ(surfacesMade, 1);
   ASSERT_GE(picture.lines.size(), 2u);
   ExpectDecodesEqualArchive();
+
+  // The day's log holds each line's read text, as the decode of the
+  // recording reads it, on a row of its own that grep finds.
+  const ReceivedSlotSettings& s = picture.lines.front().settings;
+  HellDecoder decoder(
+      {s.speed, Tuning::For(s.speed, s.tuneFrequency), PlotGainFor(s.sensitivity), float(s.threshold), s.receiver});
+  DecodeFile((folder / picture.lines.front().recording).string(), decoder);
+  ASSERT_FALSE(decoder.TextLines().empty());
+  std::ifstream log(folder / "20261216-archive.txt");
+  std::vector<std::string> texts;
+  for (std::string row; std::getline(log, row);) {
+    if (row.starts_with("#") || row.find("\ttext\t") == std::string::npos) continue;
+    EXPECT_TRUE(row.starts_with("2026-12-16 06:4")) << row;
+    texts.push_back(row.substr(row.find("\ttext\t") + 6));
+  }
+  ASSERT_EQ(texts.size(), decoder.TextLines().size());
+  bool anyText = false;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i], Utf8Text(decoder.TextLines()[i].characters)) << "line " << i;
+    anyText |= texts[i].find("PA3XYZ") != std::string::npos;
+  }
+  EXPECT_TRUE(anyText) << "the callsign was never read";
 }
 
 TEST_F(ReceiveArchiveTest, StopsAtTheFreeSpaceFloorWithAReadableRecording) {

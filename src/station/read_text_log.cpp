@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "station/read_text_log.h"
+
+#include <algorithm>
+
+namespace qvr {
+
+void ReadTextLog::CharacterDecided(const ReadCharacter& character, UtcTime heard) {
+  pending_.push_back(character);
+  pendingHeard_.push_back(heard);
+  ++revision_;
+}
+
+void ReadTextLog::LineRead(const TextLine& line, UtcTime start) {
+  // The line's characters are decided, so they are pending here; any
+  // decided after the line's end belong to the next line and stay.
+  const auto next = std::find_if(pending_.begin(), pending_.end(),
+                                 [&](const ReadCharacter& c) { return c.startSample > line.endSample; });
+  const auto taken = next - pending_.begin();
+  pending_.erase(pending_.begin(), next);
+  pendingHeard_.erase(pendingHeard_.begin(), pendingHeard_.begin() + taken);
+  lines_.push_back({line.line, start, line.characters});
+  if (lines_.size() > kKeptLines) lines_.pop_front();
+  ++linesRead_;
+  ++revision_;
+}
+
+void ReadTextLog::DropPending() {
+  if (pending_.empty()) return;
+  pending_.clear();
+  pendingHeard_.clear();
+  ++revision_;
+}
+
+}  // namespace qvr
