@@ -132,6 +132,10 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
     const auto [hz, hzPerSecond] = LookBehindTrack();
     paintedHz_ = hz;
     amplitude = detector_.LateDot(kLookBehindFrames, hz, hzPerSecond, noiseMedian_);
+    if (tap_) {
+      const int64_t frame = static_cast<int64_t>(framesFed_) - 1 - kLookBehindFrames - PixelDetector::kDelayFrames;
+      tap_(HeardFrame{detector_.LateFrame(kLookBehindFrames), frame, hz, hzPerSecond, noiseMedian_});
+    }
   }
 
   // The signal level: the third strongest dot of the last column, so that a
