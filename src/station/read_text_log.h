@@ -27,18 +27,19 @@ class ReadTextLog {
 
   // A character as the reader decided it; `heard` is when it began.
   void CharacterDecided(const ReadCharacter& character, UtcTime heard);
-  // A plot line with all its characters; they leave the pending ones.
-  void LineRead(const TextLine& line, UtcTime start);
-  // The receiver starts afresh (a speed change, the other receiver): what
-  // was pending will never make a line.
-  void DropPending();
+  // A plot line with all its characters; they leave the pending ones. (A
+  // restart of the reader decides what is pending, so nothing is dropped.)
+  // `start` and `end` are when its first and last dots were heard.
+  void LineRead(const TextLine& line, UtcTime start, UtcTime end);
 
   // Lines ever read; the kept ones are the last Lines().size() of them.
   uint64_t LinesRead() const { return linesRead_; }
   const std::deque<ReadTextLine>& Lines() const { return lines_; }
-  // The characters of the line being printed, and when the first began.
+  // The characters of the line being printed, and when that line began:
+  // where the last line read ended, or before any, when its first
+  // character began.
   const std::vector<ReadCharacter>& Pending() const { return pending_; }
-  UtcTime PendingStart() const { return pendingHeard_.empty() ? UtcTime{} : pendingHeard_.front(); }
+  UtcTime PendingStart() const;
   // Grows with every change, so a mirror redraws only after one.
   uint64_t Revision() const { return revision_; }
 
@@ -46,6 +47,7 @@ class ReadTextLog {
   std::deque<ReadTextLine> lines_;
   std::vector<ReadCharacter> pending_;
   std::vector<UtcTime> pendingHeard_;  // when each pending character began
+  UtcTime lastLineEnd_{};
   uint64_t linesRead_ = 0;
   uint64_t revision_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "common/display_geometry.h"
 #include "common/display_tables.h"
 #include "common/tuning.h"
+#include "station/read_text_format.h"
 
 namespace qvr {
 namespace {
@@ -23,7 +24,7 @@ ReceiveArchive::ReceiveArchive(const UtcClock& clock, FreeSpaceProbe& freeSpace,
                                SurfaceMaker makeSurface)
     : clock_(clock), freeSpace_(freeSpace), picture_(picture), makeSurface_(std::move(makeSurface)) {}
 
-ReceiveArchive::~ReceiveArchive() = default;
+ReceiveArchive::~ReceiveArchive() { Stop(); }
 
 std::string ReceiveArchive::Start(const std::string& folder) {
   Stop();
@@ -37,6 +38,7 @@ std::string ReceiveArchive::Start(const std::string& folder) {
 }
 
 void ReceiveArchive::Stop() {
+  if (running_) FinishRecordingText();
   running_ = false;
   wav_.Close();
   recordingName_.clear();
@@ -51,7 +53,7 @@ std::string ReceiveArchive::FreeSpaceProblem() {
   return "less than " + std::to_string(kFreeSpaceFloorBytes / 1000000) + " MB free in " + folder_;
 }
 
-void ReceiveArchive::Fail(const std::string& reason) {
+void ReceiveArchive::Fail(std::string reason) {
   Stop();
   if (onStopped) onStopped("Archive stopped: " + reason + ".");
 }
@@ -69,10 +71,12 @@ void ReceiveArchive::SlotAnalysed(std::span<const int16_t, kSlotSamples> slot, c
   slotTime_ = now;
   lineFailure_.clear();
   receiver_->ReceiveSlot(slot);
+  if (lineFailure_.empty()) lineFailure_ = LogReadText();
   if (!lineFailure_.empty()) Fail(lineFailure_);
 }
 
 bool ReceiveArchive::StartRecording(UtcTime now, const ReceivedSlotSettings& settings) {
+  FinishRecordingText();
   wav_.Close();
   if (std::string problem = FreeSpaceProblem(); !problem.empty()) {
     Fail(problem);
@@ -106,7 +110,30 @@ bool ReceiveArchive::StartRecording(UtcTime now, const ReceivedSlotSettings& set
     // A failed line stops the archive once the slot is painted.
     if (lineFailure_.empty()) lineFailure_ = LineCompleted(line);
   });
+  receiver_->SetTextLineListener([this](const TextLine& line) { textLines_.push_back(line); });
   return true;
+}
+
+std::string ReceiveArchive::LogReadText() {
+  std::string problem;
+  // Timed as the station times them: the last sample received was heard at slotTime_.
+  for (const TextLine& line : textLines_) {
+    const UtcTime start = TimeOfSample(slotTime_, receiver_->SamplesReceived(), line.startSample);
+    if (problem.empty()) problem = AppendToDayLog(start, ArchiveTextRow(start, line));
+  }
+  textLines_.clear();
+  return problem;
+}
+
+void ReceiveArchive::FinishRecordingText() {
+  if (!receiver_ || !wav_.IsOpen()) return;
+  // The recording ends: its last characters are decided and logged, as a
+  // decode of it reads them. The plot's last dots stay off the picture,
+  // which holds completed lines only.
+  receiver_->SetLineListener({});
+  receiver_->Finish();
+  LogReadText();
+  lineFailure_.clear();
 }
 
 std::string ReceiveArchive::LineCompleted(std::span<const ColorRef> pixels) {

@@ -101,7 +101,13 @@ class ReceiveArchive final : public SlotObserver {
   // Appends one row to the log of `day`'s UTC day, with the header when the
   // file is new; returns why it could not, or an empty string.
   std::string AppendToDayLog(UtcTime day, const std::string& row);
-  void Fail(const std::string& reason);
+  // Logs the text lines read in the slot just painted; returns why it
+  // could not, or an empty string.
+  std::string LogReadText();
+  // Logs the read text still pending at the end of a recording.
+  void FinishRecordingText();
+  // By value: the reason may be lineFailure_, which the stop clears.
+  void Fail(std::string reason);
 
   const UtcClock& clock_;
   FreeSpaceProbe& freeSpace_;
@@ -117,8 +123,9 @@ class ReceiveArchive final : public SlotObserver {
   uint32_t slotsSinceCheck_ = 0;
   std::unique_ptr<Surface> surface_;
   std::unique_ptr<Receiver> receiver_;
-  UtcTime slotTime_{};       // the slot being painted
-  std::string lineFailure_;  // why the slot's completed line could not be kept
+  UtcTime slotTime_{};               // the slot being painted
+  std::string lineFailure_;          // why the slot's completed line could not be kept
+  std::vector<TextLine> textLines_;  // read in the slot being painted
 };
 
 }  // namespace qvr

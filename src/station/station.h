@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/display_tables.h"
 #include "common/speed.h"
@@ -175,6 +176,8 @@ class Station {
   void ApplySpeedMode();
   void DeriveTuning(float frequency);
   bool LoadStationConfig();
+  void ListenToReader();
+  void KeepReadText();
   void StartTransmit();
   void StopTransmit();
   ModulatorSettings Modulation() const { return {speed_, tuning_, &rampTable_}; }
@@ -224,6 +227,8 @@ class Station {
   SlotObserver* slotObserver_ = nullptr;
   const UtcClock* clock_;
   ReadTextLog readText_;
+  std::vector<ReadCharacter> charactersDecided_;
+  std::vector<TextLine> linesRead_;
 };
 
 }  // namespace qvr

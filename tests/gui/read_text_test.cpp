@@ -78,10 +78,10 @@ TEST(ReadTextStripTest, RowsMarksAndAKeptSelection) {
   ReadTextLog log;
   const auto at = [](char32_t c, uint64_t start, float confidence) { return ReadCharacter{c, confidence, start, 100}; };
   log.LineRead(TextLine{0, 0, 999, {at(U'C', 10, 0.9f), at(U'Q', 200, 0.2f), at(kNoMatchMark, 400, 0.0f)}},
-               kStart + seconds{5});
+               kStart + seconds{5}, kStart + seconds{65});
   log.CharacterDecided(at(U'D', 1100, 0.95f), kStart + seconds{70});
   strip.Mirror(log, true);
-  EXPECT_EQ(strip.toPlainText(), QString::fromUtf8("07:12:05  CQ\u00B7\n07:13:10  D"));
+  EXPECT_EQ(strip.toPlainText(), QString::fromUtf8("07:12:05  CQ\u00B7\n07:13:05  D"));
 
   // Each character's colour: the doubtful ones grey and dotted.
   const QTextBlock first = strip.document()->firstBlock();
@@ -100,16 +100,17 @@ TEST(ReadTextStripTest, RowsMarksAndAKeptSelection) {
   selection.setPosition(12, QTextCursor::KeepAnchor);
   strip.setTextCursor(selection);
   log.CharacterDecided(at(U'E', 1300, 0.95f), kStart + seconds{71});
-  log.LineRead(TextLine{1, 1000, 1999, {at(U'D', 1100, 0.95f), at(U'E', 1300, 0.95f)}}, kStart + seconds{69});
+  log.LineRead(TextLine{1, 1000, 1999, {at(U'D', 1100, 0.95f), at(U'E', 1300, 0.95f)}}, kStart + seconds{65},
+               kStart + seconds{130});
   strip.Mirror(log, true);
-  EXPECT_EQ(strip.toPlainText(), QString::fromUtf8("07:12:05  CQ\u00B7\n07:13:09  DE"));
+  EXPECT_EQ(strip.toPlainText(), QString::fromUtf8("07:12:05  CQ\u00B7\n07:13:05  DE"));
   EXPECT_EQ(strip.textCursor().selectedText(), "CQ");
 
   // Not reading: the message in place of the text, and back.
   strip.Mirror(log, false);
   EXPECT_EQ(strip.toPlainText(), "Reading needs the tracking receiver (Receiver menu).");
   strip.Mirror(log, true);
-  EXPECT_EQ(strip.toPlainText(), QString::fromUtf8("07:12:05  CQ\u00B7\n07:13:09  DE"));
+  EXPECT_EQ(strip.toPlainText(), QString::fromUtf8("07:12:05  CQ\u00B7\n07:13:05  DE"));
 }
 
 TEST_F(ReadTextTest, HiddenAtFirstTheWindowIsAsAlwaysAndShownItIsRemembered) {

@@ -25,26 +25,23 @@ TEST(ReadTextLog, CharactersWaitForTheirLineAndTheNextLinesStayPending) {
   log.CharacterDecided(q, kNoon + seconds{1});
   log.CharacterDecided(space, kNoon + seconds{2});
   log.CharacterDecided(d, kNoon + seconds{3});  // began after line 0 ended: line 1's
+  EXPECT_EQ(log.PendingStart(), kNoon) << "before any line, the first character's time";
   const uint64_t before = log.Revision();
-  log.LineRead(TextLine{0, 50, 2000, {c, q, space}}, kNoon - seconds{1});
+  log.LineRead(TextLine{0, 50, 2000, {c, q, space}}, kNoon - seconds{1}, kNoon + seconds{2});
   EXPECT_GT(log.Revision(), before);
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].start, kNoon - seconds{1});
   EXPECT_EQ(Utf8Text(log.Lines()[0].characters), "CQ ");
   ASSERT_EQ(log.Pending().size(), 1u);
   EXPECT_EQ(log.Pending()[0].character, U'D');
-  EXPECT_EQ(log.PendingStart(), kNoon + seconds{3});
-
-  // A fresh start of the receiver drops what never makes a line.
-  log.DropPending();
-  EXPECT_TRUE(log.Pending().empty());
+  EXPECT_EQ(log.PendingStart(), kNoon + seconds{2}) << "the next line begins where the last ended";
   EXPECT_EQ(log.LinesRead(), 1u);
 }
 
 TEST(ReadTextLog, KeepsTheNewestLinesAndCountsThemAll) {
   ReadTextLog log;
   const uint64_t total = ReadTextLog::kKeptLines + 7;
-  for (uint64_t n = 0; n < total; ++n) log.LineRead(TextLine{n, n * 1000, n * 1000 + 999, {}}, kNoon);
+  for (uint64_t n = 0; n < total; ++n) log.LineRead(TextLine{n, n * 1000, n * 1000 + 999, {}}, kNoon, kNoon);
   EXPECT_EQ(log.LinesRead(), total);
   ASSERT_EQ(log.Lines().size(), ReadTextLog::kKeptLines);
   EXPECT_EQ(log.Lines().front().line, 7u);
