@@ -193,11 +193,16 @@ TEST_F(ReceiveArchiveTest, TrackingLinesEqualTheTrackingDecode) {
   ASSERT_FALSE(decoder.TextLines().empty());
   std::ifstream log(folder / "20261216-archive.txt");
   std::vector<std::string> texts;
+  std::vector<std::string> times;
   for (std::string row; std::getline(log, row);) {
     if (row.starts_with("#") || row.find("\ttext\t") == std::string::npos) continue;
-    EXPECT_TRUE(row.starts_with("2026-12-16 06:4")) << row;
+    times.push_back(row.substr(0, row.find('\t')));
     texts.push_back(row.substr(row.find("\ttext\t") + 6));
   }
+  // The first line began with the recording: the first slot's samples,
+  // heard the slot's length before the clock's time at its analysis.
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(times.front(), FormatUtcStatus(kStart - kSlotTime));
   ASSERT_EQ(texts.size(), decoder.TextLines().size());
   bool anyText = false;
   for (size_t i = 0; i < texts.size(); ++i) {
