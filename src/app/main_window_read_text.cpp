@@ -47,6 +47,7 @@ void MainWindow::ReadTextToggled(bool on) {
   // The window fits the client again, shrinking as well as growing.
   adjustSize();
   ShowReadText();
+  FocusSendBox();
 }
 
 void MainWindow::ShowReadText() {
