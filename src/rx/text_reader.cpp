@@ -15,13 +15,11 @@ constexpr double kNever = -1e300;
 // The energy of noise alone has an exponential distribution, whose median is
 // ln 2 times its mean.
 constexpr double kLn2 = 0.69314718055994531;
-// A stroke is summed coherently over at most this many pixels: the tracked
-// frequency is good to a fraction of a hertz, and over a long stroke at 3
-// characters per minute half a hertz already turns the phase by a third.
-constexpr int kCoherentPixels = 14;
-// What a character costs: the glyph's prior among all the font's (about
-// ln 68), so that a chain of noise-made glyphs loses to idle.
-constexpr double kCharacterCost = 4.0;
+// What a character costs: about the glyph's prior among the font's (ln 68),
+// and enough that a chain of glyphs made of noise loses to idle (the best of
+// the font at the best of the oscillators stands a few units above zero in
+// noise; at 4 such chains ran on at 3 characters per minute).
+constexpr double kCharacterCost = 6.0;
 // Entering a character from idle: noise alone must not read as text.
 constexpr double kStartCost = 20.0;
 // A block either way between the characters of a word.
@@ -44,10 +42,14 @@ constexpr double kConfidenceFloor = 0.3;
 // more than letters, digits and the common signs.
 constexpr double kSpaceBonus = 2.0;
 constexpr double kRareCost = 3.0;
-// Oscillators either side of the tracked frequency, a step apart (in Hell
-// pixel rates).
-constexpr int kOffsets = 5;
+// Oscillators about the tracked frequency, a step apart (in Hell pixel
+// rates), by speed: a slow speed's long strokes need the finer grid, and
+// its fewer blocks a second leave room for it.
+constexpr int kOffsets[kSpeedCount] = {13, 9, 5};
 constexpr double kOffsetStep = 0.05;
+// Frames either side of a frame whose track sets its frequency (four
+// columns).
+constexpr int kSmoothFrames = 112;
 // Gaps of more than this many spaces read as one.
 constexpr int kMostSpaces = 3;
 constexpr int kSpaceColumns = 4;
@@ -131,9 +133,8 @@ void TextReader::Reset(Speed speed) {
   speed_ = speed;
   blockSamples_ = TraitsOf(speed).fftSize / 2 / kBlocksPerPixel;
   delayBlocks_ = static_cast<int64_t>(kDelayColumns) * kBlocksPerColumn;
-  // Strokes (runs of set pixels in a column, sent bottom row first), cut
-  // into pieces no longer than the coherent length.
-  const int most = kCoherentPixels;
+  // Strokes: runs of set pixels in a column, sent bottom row first. Each is
+  // summed whole: the sender keeps the tone's phase along it.
   for (Glyph& glyph : glyphs_) {
     glyph.segments.clear();
     glyph.setBlocks = 0;
@@ -148,11 +149,8 @@ void TextReader::Reset(Speed speed) {
         }
         int end = row;
         while (end < kGlyphRows && ((word >> end) & 1u)) ++end;
-        for (int from = row; from < end; from += most) {
-          const int to = std::min(end, from + most);
-          glyph.segments.push_back(
-              {(static_cast<int32_t>(column) * kGlyphRows + from) * kBlocksPerPixel, (to - from) * kBlocksPerPixel});
-        }
+        glyph.segments.push_back(
+            {(static_cast<int32_t>(column) * kGlyphRows + row) * kBlocksPerPixel, (end - row) * kBlocksPerPixel});
         glyph.setBlocks += (end - row) * kBlocksPerPixel;
         row = end;
       }
@@ -160,9 +158,14 @@ void TextReader::Reset(Speed speed) {
   }
   // Widest last groups the glyphs by width for the programme.
   std::stable_sort(glyphs_.begin(), glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.width < b.width; });
+  held_.clear();
+  heldRead_ = 0;
+  Restart();
+}
 
-  offsets_ = std::clamp(kOffsets, 1, kMaxOffsets);
-  const double pixelRate = kSampleRate / (TraitsOf(speed).fftSize / 2.0);
+void TextReader::Restart() {
+  offsets_ = std::min(kOffsets[IndexOf(speed_)], kMaxOffsets);
+  const double pixelRate = kSampleRate / (TraitsOf(speed_).fftSize / 2.0);
   for (int i = 0; i < offsets_; ++i) offsetHz_[i] = (i - (offsets_ - 1) / 2) * kOffsetStep * pixelRate;
   // The centre first: the amplitude is measured on it.
   std::stable_sort(offsetHz_.begin(), offsetHz_.begin() + offsets_,
@@ -190,8 +193,39 @@ uint64_t TextReader::SampleOf(int64_t block) const {
   return origin_ + static_cast<uint64_t>(std::max<int64_t>(block, 0)) * blockSamples_;
 }
 
-void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, double hz, double /*hzPerSecond*/,
+void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
                           float noiseMedian) {
+  // Each frame is read at the median of the track over the frames around
+  // it, each moved along its own drift: the track wanders by a hertz or two
+  // for seconds at a time near the noise, which a long stroke does not
+  // forgive.
+  held_.push_back(
+      HeldFrame{std::vector<float>(samples.begin(), samples.end()), startSample, hz, hzPerSecond, noiseMedian});
+  while (heldRead_ < held_.size() && held_.size() - 1 - heldRead_ >= static_cast<size_t>(kSmoothFrames)) {
+    ReadHeld(heldRead_++);
+  }
+  while (heldRead_ > static_cast<size_t>(kSmoothFrames)) {
+    held_.pop_front();
+    --heldRead_;
+  }
+}
+
+void TextReader::ReadHeld(size_t index) {
+  const size_t first = index >= static_cast<size_t>(kSmoothFrames) ? index - static_cast<size_t>(kSmoothFrames) : 0;
+  const size_t last = std::min(held_.size() - 1, index + static_cast<size_t>(kSmoothFrames));
+  const HeldFrame& frame = held_[index];
+  votes_.clear();
+  for (size_t j = first; j <= last; ++j) {
+    const double seconds = (static_cast<double>(frame.start) - static_cast<double>(held_[j].start)) / kSampleRate;
+    votes_.push_back(held_[j].hz + held_[j].hzPerSecond * seconds);
+  }
+  const auto middle = votes_.begin() + static_cast<std::ptrdiff_t>(votes_.size() / 2);
+  std::nth_element(votes_.begin(), middle, votes_.end());
+  TakeFrame(frame.samples, frame.start, *middle, frame.hzPerSecond, frame.noiseMedian);
+}
+
+void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
+                           float noiseMedian) {
   if (!started_) {
     started_ = true;
     origin_ = startSample;
@@ -202,47 +236,51 @@ void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, 
     // A gap: silence, or after a long one a fresh start.
     const uint64_t gap = startSample - nextSample_;
     if (gap > static_cast<uint64_t>(kRing / 2) * blockSamples_) {
-      Flush();
-      const CharacterSink sink = sink_;
-      Reset(speed_);
-      sink_ = sink;
+      Release(blocks_);
+      Restart();
       started_ = true;
       origin_ = startSample;
     } else {
-      Mix(nullptr, static_cast<size_t>(gap), hz);
+      Mix(nullptr, static_cast<size_t>(gap), hz, 0.0);
     }
     nextSample_ = startSample;
   }
   size_t skip = 0;
   if (startSample < nextSample_)
     skip = static_cast<size_t>(std::min<uint64_t>(nextSample_ - startSample, samples.size()));
-  Mix(samples.data() + skip, samples.size() - skip, hz);
+  Mix(samples.data() + skip, samples.size() - skip, hz, hzPerSecond);
   nextSample_ += samples.size() - skip;
 }
 
-void TextReader::Mix(const float* samples, size_t count, double hz) {
+void TextReader::Mix(const float* samples, size_t count, double hz, double hzPerSecond) {
   // The oscillators' phases run on from frame to frame, so a stroke's blocks
   // add up in phase whatever frame they fall in. One oscillator sits at the
-  // tracked frequency, the others a little either side of it.
-  std::array<std::complex<double>, kMaxOffsets> turn{}, rotate{};
-  std::array<double, kMaxOffsets> step{};
-  for (int i = 0; i < offsets_; ++i) {
-    step[i] = kTwoPi * (hz + offsetHz_[i]) / kSampleRate;
-    turn[i] = {std::cos(phase_[i]), -std::sin(phase_[i])};
-    rotate[i] = {std::cos(step[i]), -std::sin(step[i])};
-  }
-  for (size_t k = 0; k < count; ++k) {
-    const double x = samples != nullptr ? static_cast<double>(samples[k]) : 0.0;
+  // tracked frequency, the others a little either side of it; each piece up
+  // to a block's end is turned at the tone's frequency at its middle.
+  for (size_t done = 0; done < count;) {
+    const size_t piece = std::min<size_t>(count - done, blockSamples_ - partialCount_);
+    const double middle = (static_cast<double>(done) + 0.5 * static_cast<double>(piece)) / kSampleRate;
     for (int i = 0; i < offsets_; ++i) {
-      partial_[i] += x * turn[i];
-      turn[i] *= rotate[i];
+      const double step = kTwoPi * (hz + hzPerSecond * middle + offsetHz_[i]) / kSampleRate;
+      std::complex<double> turn(std::cos(phase_[i]), -std::sin(phase_[i]));
+      const std::complex<double> rotate(std::cos(step), -std::sin(step));
+      std::complex<double> sum = 0.0;
+      if (samples != nullptr) {
+        for (size_t k = 0; k < piece; ++k) {
+          sum += static_cast<double>(samples[done + k]) * turn;
+          turn *= rotate;
+        }
+      }
+      partial_[i] += sum;
+      phase_[i] = std::fmod(phase_[i] + step * static_cast<double>(piece), kTwoPi);
     }
-    if (++partialCount_ == blockSamples_) {
+    done += piece;
+    partialCount_ += static_cast<uint32_t>(piece);
+    if (partialCount_ == blockSamples_) {
       AddBlock();
       partialCount_ = 0;
     }
   }
-  for (int i = 0; i < offsets_; ++i) phase_[i] = std::fmod(phase_[i] + step[i] * static_cast<double>(count), kTwoPi);
 }
 
 void TextReader::AddBlock() {
@@ -375,6 +413,9 @@ void TextReader::Release(int64_t through) {
 }
 
 void TextReader::Flush() {
+  while (heldRead_ < held_.size()) ReadHeld(heldRead_++);
+  held_.clear();
+  heldRead_ = 0;
   if (!started_) return;
   Release(blocks_);
   decidedBefore_ = std::max(decidedBefore_, nextSample_);

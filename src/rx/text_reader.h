@@ -4,6 +4,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
@@ -16,21 +17,24 @@ namespace qvr {
 // Reads whole characters of the transmit font from the tone the tracking
 // receiver follows.
 //
-// The samples are correlated with an oscillator of continuous phase at the
-// tracked frequency in quarter-pixel blocks, normalised to the noise. The
-// sender keeps the tone's phase within a stroke, so a stroke's blocks add up
-// coherently; between strokes the phase is taken as unknown. Each glyph at
-// each block position gets a log-likelihood against noise alone: per stroke
-// ln I0(2a|z|) - a^2 L, z the stroke's sum (L blocks) and a the tone's
-// amplitude per block, learnt from the characters read. A dynamic programme
-// over the block positions chains glyphs of their own widths (within a word
-// one starts where the last one ended, a block either way allowed) and idle
-// stretches (word spaces, noise; entering a character from idle costs a
+// Each frame is taken at the median of the track over the frames around it
+// (each moved along its drift) and correlated in quarter-pixel blocks with
+// oscillators of continuous phase at that frequency and a few steps either
+// side of it, normalised to the noise. The sender keeps the tone's phase
+// along a stroke, so a stroke's blocks add up coherently; from stroke to
+// stroke the phase is taken as unknown. Each glyph at each block position
+// gets a log-likelihood against noise alone, at the best of the
+// oscillators (a character's strokes share one frequency): per stroke
+// ln I0(2a|z|) - a^2 L, z the stroke's sum over L blocks (prefix sums make
+// it one subtraction) and a the tone's amplitude per block, measured from
+// the energy of two-pixel windows. A dynamic programme over the block
+// positions chains glyphs of their own widths and the word space (within a
+// text one starts where the last ended, a block either way allowed) and
+// idle stretches (noise, pauses; entering a character from idle costs a
 // threshold, which keeps noise from reading as text). Characters are
 // decided a fixed delay behind the newest block by tracing the best chain
 // back; a character's confidence is its glyph's share of the posterior over
-// all glyphs at its place, and below a floor it reads as kNoMatchMark. Word
-// spaces are read from the gaps between characters.
+// the glyphs that fit its place, and below a floor it reads as kNoMatchMark.
 class TextReader {
  public:
   using CharacterSink = std::function<void(const ReadCharacter&)>;
@@ -60,7 +64,7 @@ class TextReader {
  private:
   struct Segment {
     int32_t offset;  // blocks from the character's start
-    int32_t length;  // blocks
+    int32_t length;  // blocks: one stroke
   };
   struct Glyph {
     char32_t character;
@@ -82,8 +86,22 @@ class TextReader {
     int glyph;
   };
 
+  struct HeldFrame {
+    std::vector<float> samples;
+    uint64_t start;
+    double hz;
+    double hzPerSecond;
+    float noiseMedian;
+  };
+
   void BuildGlyphs();
-  void Mix(const float* samples, size_t count, double hz);  // samples null: silence
+  void ReadHeld(size_t index);
+  // The programme afresh (after a long gap too).
+  void Restart();
+  void TakeFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
+                 float noiseMedian);
+  // `hz` at the first sample; samples null: silence.
+  void Mix(const float* samples, size_t count, double hz, double hzPerSecond);
   void AddBlock();
   void Advance();
   double GlyphScore(const Glyph& glyph, int64_t start) const;
@@ -97,7 +115,7 @@ class TextReader {
   uint64_t SampleOf(int64_t block) const;
 
   static constexpr int64_t kRing = 4096;  // blocks of history kept
-  static constexpr int kMaxOffsets = 9;
+  static constexpr int kMaxOffsets = 13;
 
   CharacterSink sink_;
   std::vector<Glyph> glyphs_;
@@ -125,6 +143,9 @@ class TextReader {
   double windowExcess_ = 0.0;
   int64_t releasedEnd_ = -1;
   uint64_t decidedBefore_ = 0;
+  std::deque<HeldFrame> held_;  // frames around the one read next
+  size_t heldRead_ = 0;         // how many of them have been read
+  std::vector<double> votes_;
   std::vector<Decided> scratch_;
   std::vector<double> scores_;
 };

@@ -134,7 +134,11 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
     amplitude = detector_.LateDot(kLookBehindFrames, hz, hzPerSecond, noiseMedian_);
     if (tap_) {
       const int64_t frame = static_cast<int64_t>(framesFed_) - 1 - kLookBehindFrames - PixelDetector::kDelayFrames;
-      tap_(HeardFrame{detector_.LateFrame(kLookBehindFrames), frame, hz, hzPerSecond, noiseMedian_});
+      // The look-behind's frequency holds at the end of the dot's window,
+      // kDelayFrames after the frame; the reader wants it at the frame's start.
+      const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
+      const double atStart = hz - hzPerSecond * (PixelDetector::kDelayFrames + 1) * frameSeconds;
+      tap_(HeardFrame{detector_.LateFrame(kLookBehindFrames), frame, atStart, hzPerSecond, noiseMedian_});
     }
   }
 

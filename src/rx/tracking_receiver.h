@@ -84,7 +84,7 @@ class TrackingReceiver {
   // What the plot's newest dot was measured from, for a reader of the text:
   // the frame's raw samples, which frame it was (counted from the reset; the
   // first dots are of frames before it, numbered below zero), the tone's
-  // frequency and drift there and the noise floor (the median energy of a
+  // frequency at the frame's first sample and its drift and the noise floor (the median energy of a
   // one-pixel window). Told of every dot painted from a frame heard.
   struct HeardFrame {
     std::span<const float> samples;
