@@ -22,7 +22,12 @@
 // and the tracking receiver then looks +-500 Hz around the tuning.
 //
 //   quillon_readability [--seeds N] [--threads N] [--speeds 3,12]
-//                       [--snrs -5,-10,...] [--channels 0,4]
+//                       [--snrs -5,-10,...] [--channels 0,4] [--text on|off|only]
+//   quillon_readability --noise-hours H [--speeds 3,12] [--threads N]
+//
+// The text reader's row counts the characters read exactly where they were
+// sent (CharactersReadCorrectly). --noise-hours runs noise alone instead and
+// counts the characters read from it, all false.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -199,16 +204,64 @@ std::vector<int16_t> EncodedText(int speedMode) {
   return samples;
 }
 
+int CpmOf(int speedMode) { return speedMode == 0 ? 3 : speedMode == 1 ? 6 : 12; }
+
+// Where the encoded text starts in EncodedText's recording.
+uint64_t TextStart(int speedMode) { return kLeadColumns * TraitsOf(SpeedFromIndex(speedMode)).fftSize * 7ull; }
+
+// Noise alone through the text reader: `hours` of it at each speed, in
+// pieces of ten minutes on the threads; every character read is false.
+int NoiseOnly(double hours, const std::vector<int>& speeds, int threads) {
+  constexpr double kPieceSeconds = 600.0;
+  const size_t pieces = static_cast<size_t>(std::ceil(hours * 3600.0 / kPieceSeconds));
+  const double sigma = 32768.0 * std::pow(10.0, -24.0 / 20.0);
+  const std::vector<double> silence(static_cast<size_t>(kPieceSeconds * kSimulatorRate), 0.0);
+  for (const int mode : speeds) {
+    std::atomic<size_t> next{0};
+    std::atomic<int> falseCharacters{0};
+    std::atomic<int> falseMarks{0};
+    std::mutex lock;
+    auto worker = [&]() {
+      for (size_t p; (p = next.fetch_add(1)) < pieces;) {
+        const std::vector<int16_t> heard = AddNoiseAndQuantise(silence, sigma, 77777ull + 131ull * p);
+        for (const ReadCharacter& c : ReadText(heard, mode, kTune, kDefaultCaptureHalfRangeHz)) {
+          if (c.character == U' ') continue;
+          ++falseCharacters;
+          if (c.character == kNoMatchMark) ++falseMarks;
+          const std::lock_guard<std::mutex> guard(lock);
+          std::fprintf(stderr, "  false: %d cpm piece %zu at %.1f s: U+%04X confidence %.3f\n", CpmOf(mode), p,
+                       static_cast<double>(c.startSample) / kSimulatorRate, static_cast<unsigned>(c.character),
+                       static_cast<double>(c.confidence));
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (auto& t : pool) t.join();
+    std::printf("noise alone, %d cpm, %.2f h: %d false characters (%d of them no-match marks)\n", CpmOf(mode),
+                static_cast<double>(pieces) * kPieceSeconds / 3600.0, falseCharacters.load(), falseMarks.load());
+  }
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   int seeds = 10;
   int threads = 2;
   std::vector<int> speeds = {0, 2};
   std::vector<double> kSnrs = kDefaultSnrs;
   std::vector<size_t> only;
+  bool readText = true;
+  bool textOnly = false;
+  double noiseHours = 0.0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--snrs")) kSnrs = NumberList(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--text")) {
+      readText = std::strcmp(argv[i + 1], "off") != 0;
+      textOnly = std::strcmp(argv[i + 1], "only") == 0;
+    }
+    if (!std::strcmp(argv[i], "--noise-hours")) noiseHours = std::atof(argv[i + 1]);
     if (!std::strcmp(argv[i], "--channels")) {
       for (const double c : NumberList(argv[i + 1])) only.push_back(static_cast<size_t>(c));
     }
@@ -223,6 +276,7 @@ int Run(int argc, char** argv) {
     }
   }
 
+  if (noiseHours > 0.0) return NoiseOnly(noiseHours, speeds, threads);
   std::sort(kSnrs.begin(), kSnrs.end(), std::greater<double>());
   const std::vector<Channel> channels = Channels();
   const std::vector<ReadabilityReceiver> receivers = ReadabilityReceivers();
@@ -246,6 +300,7 @@ int Run(int argc, char** argv) {
       counted[static_cast<size_t>(mode)].push_back(CountedCharacters(s, mode));
     }
   }
+  std::vector<std::vector<Row>> textSums(3, std::vector<Row>(channels.size(), Row(kSnrs.size(), 0)));
   std::vector<Job> jobs;
   // Slow speeds first: their jobs are the longest.
   for (int mode : speeds) {
@@ -273,10 +328,19 @@ int Run(int argc, char** argv) {
         for (int seed = 1; seed <= seeds; ++seed) {
           const uint64_t noiseSeed = 1000003ull * (k + 1) + 7919ull * static_cast<uint64_t>(seed) + job.channel;
           const std::vector<int16_t> heard = AddNoiseAndQuantise(signal, sigma, noiseSeed);
-          for (size_t r = 0; r < receivers.size(); ++r) {
+          const std::vector<bool>& countedHere = counted[static_cast<size_t>(job.speedMode)][job.channel];
+          if (readText) {
+            const std::vector<ReadCharacter> read =
+                ReadText(heard, job.speedMode, kTune, channels[job.channel].captureHz);
+            const int correct =
+                CharactersReadCorrectly(read, kText, job.speedMode, TextStart(job.speedMode), countedHere);
+            const std::lock_guard<std::mutex> guard(lock);
+            textSums[static_cast<size_t>(job.speedMode)][job.channel][k] += correct;
+          }
+          for (size_t r = 0; r < receivers.size() && !textOnly; ++r) {
             const std::vector<int> levels =
                 receivers[r].decode(heard, job.speedMode, kTune, channels[job.channel].captureHz);
-            const int read = CountReadable(levels, counted[static_cast<size_t>(job.speedMode)][job.channel]);
+            const int read = CountReadable(levels, countedHere);
             const std::lock_guard<std::mutex> guard(lock);
             sums[r][static_cast<size_t>(job.speedMode)][job.channel][k] += read;
           }
@@ -295,7 +359,7 @@ int Run(int argc, char** argv) {
   for (auto& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  for (size_t r = 0; r < receivers.size(); ++r) {
+  for (size_t r = 0; r < receivers.size() && !textOnly; ++r) {
     for (int mode : speeds) {
       std::printf("\n%s receiver, %d cpm: mean readable characters of those counted (%d seeds)\n\n", receivers[r].name,
                   mode == 0   ? 3
@@ -323,6 +387,32 @@ int Run(int argc, char** argv) {
         }
         std::printf(" %.1f dB |\n", HalfReadSnr(kSnrs, read, static_cast<double>(of) / 2.0));
       }
+    }
+  }
+  for (int mode : speeds) {
+    if (!readText) break;
+    std::printf("\nText reader, %d cpm: mean characters read correctly of those counted (%d seeds)\n\n", CpmOf(mode),
+                seeds);
+    std::printf("| channel |");
+    for (double snr : kSnrs) std::printf(" %g dB |", snr);
+    std::printf(" half read |\n|---|");
+    for (size_t k = 0; k <= kSnrs.size(); ++k) std::printf("---|");
+    std::printf("\n");
+    for (size_t c = 0; c < channels.size(); ++c) {
+      if (!only.empty() && std::find(only.begin(), only.end(), c) == only.end()) continue;
+      const std::vector<bool>& chars = counted[static_cast<size_t>(mode)][c];
+      const auto of = std::count(chars.begin(), chars.end(), true);
+      if (of == 10) {
+        std::printf("| %s |", channels[c].name);
+      } else {
+        std::printf("| %s (of %d) |", channels[c].name, static_cast<int>(of));
+      }
+      std::vector<double> read;
+      for (size_t k = 0; k < kSnrs.size(); ++k) {
+        read.push_back(textSums[static_cast<size_t>(mode)][c][k] / static_cast<double>(seeds));
+        std::printf(" %.1f |", read.back());
+      }
+      std::printf(" %.1f dB |\n", HalfReadSnr(kSnrs, read, static_cast<double>(of) / 2.0));
     }
   }
   std::printf("\nrun time %.0f s with %d threads\n", seconds, threads);

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
+
+#include "rx/read_text.h"
 
 namespace qvr {
 
@@ -18,5 +21,19 @@ struct ReadabilityReceiver {
 };
 
 std::vector<ReadabilityReceiver> ReadabilityReceivers();
+
+// The text reader on the tracking receiver, as the tool runs it: the
+// recording in, every character read out (the receiver finished at the end).
+std::vector<ReadCharacter> ReadText(std::span<const int16_t> samples, int speedMode, float tune, float captureHz);
+
+// How many of the text's characters (spaces not counted) were read exactly
+// where they were sent: a read character counts when it is the sent one (a
+// lower-case letter as its capital) and began within half a column of where
+// the encoder started it. `firstSample` is where the text starts in the
+// recording. Each read character counts once. `counted` holds, for each
+// character of the text but the spaces, whether it counts (on a reflection,
+// those sent within it).
+int CharactersReadCorrectly(std::span<const ReadCharacter> read, std::string_view text, int speedMode,
+                            uint64_t firstSample, const std::vector<bool>& counted);
 
 }  // namespace qvr

@@ -69,6 +69,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
     captureRangeActions[i]->setChecked(static_cast<float>(kCaptureRangeChoices[i]) == capture);
   }
   ShowTrackedFrequency();
+  BuildReadText();
   WireEvents();
   logMenu = new LogMenu(*this, LogMenu::Pictures{*waterfall, *plot}, services_, *station_);
   logMenu->setObjectName("logMenu");
@@ -179,6 +180,7 @@ void MainWindow::ShowAnalysedSlot() {
   waterfall->ShowChanges();
   plot->ShowChanges();
   ShowTrackedFrequency();
+  ShowReadText();
 }
 
 void MainWindow::ShowPosition(QPlainTextEdit* memo, int position) {
@@ -223,6 +225,7 @@ void MainWindow::TrackingToggled(bool on) {
   station_->SetReceiver(receiver);
   ProgramSettings::SetReceiver(receiver);
   ShowTrackedFrequency();
+  ShowReadText();
   FocusSendBox();
 }
 

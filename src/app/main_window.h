@@ -26,6 +26,7 @@ class MessageBox;
 class PttLineMaker;
 struct PttSettings;
 class RadioGroup;
+class ReadTextStrip;
 struct RigModelEntry;
 class SendBoxFeed;
 class SerialLine;
@@ -121,6 +122,10 @@ class MainWindow final : public QMainWindow {
   // Shows what the receive step painted.
   void ShowAnalysedSlot();
   bool ApplyPttMethod(const PttSettings& settings);
+  // The read text strip under the plot and its menu item.
+  void BuildReadText();
+  void ReadTextToggled(bool on);
+  void ShowReadText();
 
   // The station core, read-only: the window changes it only through intents.
   const Station& Core() const { return *station_; }
@@ -179,6 +184,9 @@ class MainWindow final : public QMainWindow {
   // the order of kCaptureRangeChoices.
   std::vector<QAction*> captureRangeActions;
   QLabel* trackedFrequencyLabel = nullptr;
+  // "Show read text": the strip of read text under the plot, hidden by default.
+  QAction* readTextAction = nullptr;
+  ReadTextStrip* readTextStrip = nullptr;
   // The UTC clock and the "Log" menu: saved plots, the archive, sound devices.
   LogMenu* logMenu = nullptr;
   QAction *exitAction = nullptr, *setUpAction = nullptr, *helpDutchAction = nullptr, *helpEnglishAction = nullptr,

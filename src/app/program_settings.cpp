@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kReceiverKey = "receiver/tracking";
 constexpr const char* kCaptureRangeKey = "receiver/capture-hz";
+constexpr const char* kReadTextKey = "window/readText";
 constexpr const char* kLogFolderKey = "log/folder";
 constexpr const char* kArchiveKey = "log/archive";
 constexpr const char* kInputDeviceKey = "sound/input";
@@ -57,6 +58,9 @@ float ProgramSettings::CaptureHalfRange() {
 void ProgramSettings::SetCaptureHalfRange(float halfRangeHz) {
   Store().setValue(kCaptureRangeKey, static_cast<int>(std::lround(halfRangeHz)));
 }
+bool ProgramSettings::ReadTextShown() { return Store().value(kReadTextKey, false).toBool(); }
+
+void ProgramSettings::SetReadTextShown(bool shown) { Store().setValue(kReadTextKey, shown); }
 
 QString ProgramSettings::LogFolder() {
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

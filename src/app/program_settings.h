@@ -24,6 +24,9 @@ class ProgramSettings {
   // of kCaptureRangeChoices (default kDefaultCaptureHalfRangeHz).
   static float CaptureHalfRange();
   static void SetCaptureHalfRange(float halfRangeHz);
+  // Whether the read text strip shows under the plot (hidden by default).
+  static bool ReadTextShown();
+  static void SetReadTextShown(bool shown);
 
   // The folder of saved plots and of the archive (default: QuillonVR in the
   // user's pictures folder).

@@ -99,6 +99,13 @@ float PixelDetector::LateDot(int lagFrames, double hz, double hzPerSecond, float
   return static_cast<float>(std::sqrt(e / 2.0 / noiseMedian));
 }
 
+std::span<const float> PixelDetector::LateFrame(int lagFrames) const {
+  if (samples_.empty()) return {};
+  const size_t step = pixel_ / 2;
+  const size_t back = static_cast<size_t>(kDelayFrames + std::clamp(lagFrames, 0, kMaxLagFrames) + 1) * step;
+  return std::span<const float>(samples_).subspan(end_ - back, step);
+}
+
 std::complex<double> PixelDetector::NewestPixelPair() const {
   const std::span<const std::complex<double>> b(blocks_);
   std::complex<double> before = 0.0, newest = 0.0;

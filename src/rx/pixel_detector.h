@@ -53,6 +53,10 @@ class PixelDetector {
   // PixelSpectrum).
   float LateDot(int lagFrames, double hz, double hzPerSecond, float noiseMedian) const;
 
+  // The raw samples (sample / 32768) of the frame LateDot(lagFrames) paints,
+  // oldest first; empty before the first frame.
+  std::span<const float> LateFrame(int lagFrames) const;
+
   // After Measure: the correlation of the newest pixel with the tone times the
   // conjugate of the pixel's before it, both at Measure's frequency. Within a
   // stroke its angle is 2 pi x (frequency error) x (pixel time).

@@ -46,6 +46,9 @@ Receiver::Receiver(const ReceiveSettings& settings, const ScrollRects& rects, Su
   trackingPlot_.Activate();
   tracker_.SetCaptureHalfRange(settings_.captureHalfRangeHz);
   tracker_.Reset(settings_.speed, settings_.tuning.frequency);
+  tracker_.SetFrameTap([this](const TrackingReceiver::HeardFrame& frame) { ReaderFrame(frame); });
+  reader_.Reset(settings_.speed);
+  reader_.SetSink([this](const ReadCharacter& character) { CharacterRead(character); });
 }
 
 Receiver::~Receiver() = default;
@@ -55,17 +58,68 @@ void Receiver::SetSpeed(Speed speed, const Tuning& tuning) {
   settings_.tuning = tuning;
   analyser_.SetSpeed(speed);
   tracker_.Reset(speed, tuning.frequency);
+  trackerStart_ = samplesReceived_;
+  trackingDots_ = 0;
+  RestartReader();
 }
 
 void Receiver::Retune(const Tuning& tuning) {
   settings_.tuning = tuning;
   tracker_.Retune(settings_.speed, tuning.frequency);
+  RestartReader();
 }
 
 void Receiver::SetReceiverKind(ReceiverKind receiver) {
   if (receiver == settings_.receiver) return;
   settings_.receiver = receiver;
   tracker_.Reset(settings_.speed, settings_.tuning.frequency);
+  trackerStart_ = samplesReceived_;
+  trackingDots_ = 0;
+  RestartReader();
+}
+
+void Receiver::SetCharacterListener(CharacterListener listener) { characterListener_ = std::move(listener); }
+
+void Receiver::SetTextLineListener(TextLineListener listener) { textLineListener_ = std::move(listener); }
+
+bool Receiver::Reading() const {
+  return settings_.receiver == ReceiverKind::Tracking && (characterListener_ || textLineListener_);
+}
+
+void Receiver::RestartReader() {
+  // What is pending is decided first: the characters heard so far stay.
+  reader_.Flush();
+  reader_.Reset(settings_.speed);
+  ReportDecidedLines();
+}
+
+void Receiver::ReaderFrame(const TrackingReceiver::HeardFrame& frame) {
+  // The first dots after a reset are of frames heard before it, which the
+  // reader has already had or never will.
+  if (!Reading() || frame.frame < 0) return;
+  const uint64_t start = trackerStart_ + static_cast<uint64_t>(frame.frame) * frame.samples.size();
+  reader_.AddFrame(frame.samples, start, frame.hz, frame.hzPerSecond, frame.noiseMedian);
+}
+
+void Receiver::CharacterRead(const ReadCharacter& character) {
+  if (characterListener_) characterListener_(character);
+  if (!textLineListener_) return;
+  // The line whose dots were heard when the character began; one that
+  // began before the oldest line waiting goes with it.
+  for (TextLine& line : fedLines_) {
+    if (character.startSample < line.endSample) {
+      line.characters.push_back(character);
+      return;
+    }
+  }
+  openLine_.characters.push_back(character);
+}
+
+void Receiver::ReportDecidedLines() {
+  while (!fedLines_.empty() && (!Reading() || reader_.DecidedBefore() >= fedLines_.front().endSample)) {
+    if (textLineListener_) textLineListener_(fedLines_.front());
+    fedLines_.pop_front();
+  }
 }
 
 void Receiver::SetCaptureHalfRange(float halfRangeHz) {
@@ -96,11 +150,37 @@ void Receiver::PaintSlot(std::span<const int16_t, kSlotSamples> slot, const Slot
   if (NeedsSpectra()) PaintWaterfallRow(spectra);
   if (settings_.receiver == ReceiverKind::Tracking) {
     const size_t frames = tracker_.FeedSlot(slot, settings_.plotGain, settings_.plotThreshold, levels_);
-    for (size_t f = 0; f < frames; ++f) PaintDot(trackingPlot_, levels_[f]);
+    PaintTrackingDots(frames);
     if (waterfall_ != nullptr) {
       waterfallPainter_.PaintTrackMarker(*waterfall_, Tuning::For(settings_.speed, tracker_.TrackedFrequency()).bin);
     }
   }
+  samplesReceived_ += kSlotSamples;
+}
+
+void Receiver::PaintTrackingDots(size_t frames) {
+  // Each dot shows the frame heard kLookBehindFrames + kDelayFrames before
+  // the newest; the plot's lines are numbered and placed by those samples.
+  const int64_t rawPerFrame = static_cast<int64_t>(SlotAnalyser::RawPerFrame(settings_.speed));
+  for (size_t f = 0; f < frames; ++f) {
+    const int64_t heard =
+        static_cast<int64_t>(trackerStart_) +
+        (trackingDots_++ - TrackingReceiver::kLookBehindFrames - PixelDetector::kDelayFrames) * rawPerFrame;
+    const uint64_t sample = static_cast<uint64_t>(std::max<int64_t>(heard, 0));
+    if (!openLineHasDots_) {
+      openLine_.startSample = sample;
+      openLineHasDots_ = true;
+    }
+    openLine_.endSample = std::max(openLine_.endSample, sample + static_cast<uint64_t>(rawPerFrame));
+    if (PaintDot(trackingPlot_, levels_[f])) {
+      const uint64_t next = openLine_.line + 1;
+      const uint64_t end = openLine_.endSample;
+      fedLines_.push_back(std::move(openLine_));
+      openLine_ = TextLine{next, end, end, {}};
+      openLineHasDots_ = false;
+    }
+  }
+  ReportDecidedLines();
 }
 
 void Receiver::PaintWaterfallRow(const SlotSpectra& spectra) {
@@ -136,8 +216,9 @@ void Receiver::PaintWaterfallRow(const SlotSpectra& spectra) {
   }
 }
 
-void Receiver::PaintDot(HellPlotPainter& painter, int level) {
-  if (!painter.PaintDot(plot_, level) || !lineListener_) return;
+bool Receiver::PaintDot(HellPlotPainter& painter, int level) {
+  if (!painter.PaintDot(plot_, level)) return false;
+  if (!lineListener_) return true;
   line_.resize(static_cast<size_t>(kPlotWidth) * kPlotLineRows);
   for (int y = 0; y < kPlotLineRows; ++y) {
     for (int x = 0; x < kPlotWidth; ++x) {
@@ -145,6 +226,7 @@ void Receiver::PaintDot(HellPlotPainter& painter, int level) {
     }
   }
   lineListener_(line_);
+  return true;
 }
 
 void Receiver::Finish() {
@@ -152,8 +234,18 @@ void Receiver::Finish() {
   const std::array<int16_t, kSlotSamples> silence{};
   for (size_t k = 0; k < tracker_.LookBehindSlots(); ++k) {
     const size_t frames = tracker_.FeedSlot(silence, settings_.plotGain, settings_.plotThreshold, levels_);
-    for (size_t f = 0; f < frames; ++f) PaintDot(trackingPlot_, levels_[f]);
+    PaintTrackingDots(frames);
   }
+  // Everything heard is decided: every line is reported, the unfinished one
+  // when it holds a character.
+  reader_.Flush();
+  ReportDecidedLines();
+  while (!fedLines_.empty()) {
+    if (textLineListener_) textLineListener_(fedLines_.front());
+    fedLines_.pop_front();
+  }
+  if (textLineListener_ && !openLine_.characters.empty()) textLineListener_(openLine_);
+  openLine_.characters.clear();
 }
 
 }  // namespace qvr

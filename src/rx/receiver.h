@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "common/display_tables.h"
 #include "platform/surface.h"
 #include "rx/hell_plot_painter.h"
+#include "rx/read_text.h"
 #include "rx/receive_settings.h"
 #include "rx/spectrum_analyser.h"
+#include "rx/text_reader.h"
 #include "rx/tracking_receiver.h"
 #include "rx/waterfall_painter.h"
 
@@ -108,6 +111,26 @@ class Receiver {
   using LineListener = std::function<void(std::span<const ColorRef> line)>;
   void SetLineListener(LineListener listener) { lineListener_ = std::move(listener); }
 
+  // The text reader (rx/text_reader.h) reads whole characters from what the
+  // tracking receiver paints, while it prints the plot and a listener below
+  // is set; with the peak-scan receiver nothing is read. A speed change, a
+  // retune or a switch of receiver decides what is pending and starts the
+  // reader afresh.
+  //
+  // Told of each character as soon as it is decided, in order (spaces
+  // included; kNoMatchMark where no glyph was sure enough).
+  using CharacterListener = std::function<void(const ReadCharacter&)>;
+  void SetCharacterListener(CharacterListener listener);
+  // Told of each line of the tracking receiver's plot with the characters
+  // that began while its dots were heard, once every such character is
+  // decided (some columns after the line feed). Finish reports the last,
+  // unfinished line too when it holds any character.
+  using TextLineListener = std::function<void(const TextLine&)>;
+  void SetTextLineListener(TextLineListener listener);
+  // Samples fed (ReceiveSlot, PaintSlot) since the receiver was made; a read
+  // character's startSample counts on it. Finish's silence is not counted.
+  uint64_t SamplesReceived() const { return samplesReceived_; }
+
   // The place on the plot of the receiver now printing.
   int PlotColumn() const { return ActivePlot().PlotColumn(); }
   int PlotRow() const { return ActivePlot().PlotRow(); }
@@ -120,7 +143,13 @@ class Receiver {
     return settings_.receiver == ReceiverKind::Tracking ? trackingPlot_ : peakPlot_;
   }
   void PaintWaterfallRow(const SlotSpectra& spectra);
-  void PaintDot(HellPlotPainter& painter, int level);
+  bool PaintDot(HellPlotPainter& painter, int level);
+  void PaintTrackingDots(size_t frames);
+  bool Reading() const;
+  void RestartReader();
+  void ReaderFrame(const TrackingReceiver::HeardFrame& frame);
+  void CharacterRead(const ReadCharacter& character);
+  void ReportDecidedLines();
 
   ReceiveSettings settings_;
   Surface* waterfall_;
@@ -137,6 +166,16 @@ class Receiver {
   std::array<int, kMaxFramesPerSlot> levels_{};
   LineListener lineListener_;
   std::vector<ColorRef> line_;
+
+  TextReader reader_;
+  CharacterListener characterListener_;
+  TextLineListener textLineListener_;
+  uint64_t samplesReceived_ = 0;
+  uint64_t trackerStart_ = 0;  // the sample the tracking receiver was last reset at
+  int64_t trackingDots_ = 0;   // dots it has painted since
+  TextLine openLine_;          // the plot line being painted
+  bool openLineHasDots_ = false;
+  std::deque<TextLine> fedLines_;  // complete, waiting for their characters
 };
 
 }  // namespace qvr

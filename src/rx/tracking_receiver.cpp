@@ -142,6 +142,14 @@ int TrackingReceiver::LevelOfFrame(float plotGain, float plotThreshold) {
     const auto [hz, hzPerSecond] = LookBehindTrack();
     paintedHz_ = hz;
     amplitude = detector_.LateDot(kLookBehindFrames, hz, hzPerSecond, noiseMedian_);
+    if (tap_) {
+      const int64_t frame = static_cast<int64_t>(framesFed_) - 1 - kLookBehindFrames - PixelDetector::kDelayFrames;
+      // The look-behind's frequency holds at the end of the dot's window,
+      // kDelayFrames after the frame; the reader wants it at the frame's start.
+      const double frameSeconds = static_cast<double>(rawPerFrame_) / kSampleRate;
+      const double atStart = hz - hzPerSecond * (PixelDetector::kDelayFrames + 1) * frameSeconds;
+      tap_(HeardFrame{detector_.LateFrame(kLookBehindFrames), frame, atStart, hzPerSecond, noiseMedian_});
+    }
   }
 
   // The signal level: the third strongest dot of the last column, so that a

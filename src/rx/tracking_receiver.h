@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <utility>
@@ -100,6 +101,21 @@ class TrackingReceiver {
     return (static_cast<size_t>(kLookBehindFrames) * rawPerFrame_ + kSlotSamples - 1) / kSlotSamples;
   }
 
+  // What the plot's newest dot was measured from, for a reader of the text:
+  // the frame's raw samples, which frame it was (counted from the reset; the
+  // first dots are of frames before it, numbered below zero), the tone's
+  // frequency at the frame's first sample and its drift and the noise floor (the median energy of a
+  // one-pixel window). Told of every dot painted from a frame heard.
+  struct HeardFrame {
+    std::span<const float> samples;
+    int64_t frame;
+    double hz;
+    double hzPerSecond;
+    float noiseMedian;
+  };
+  using FrameTap = std::function<void(const HeardFrame&)>;
+  void SetFrameTap(FrameTap tap) { tap_ = std::move(tap); }
+
   Speed CurrentSpeed() const { return speed_; }
   float TuneFrequency() const { return tune_; }
 
@@ -140,6 +156,7 @@ class TrackingReceiver {
   size_t rowsFed_ = 0;
   float signalLevel_ = 0.0f;
   float noiseLevel_ = 0.0f;
+  FrameTap tap_;
 };
 
 }  // namespace qvr

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "station/receive_archive.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "common/display_geometry.h"
 #include "common/display_tables.h"
 #include "common/tuning.h"
+#include "station/read_text_format.h"
 
 namespace qvr {
 namespace {
@@ -26,7 +28,7 @@ ReceiveArchive::ReceiveArchive(const UtcClock& clock, FreeSpaceProbe& freeSpace,
                                SurfaceMaker makeSurface)
     : clock_(clock), freeSpace_(freeSpace), picture_(picture), makeSurface_(std::move(makeSurface)) {}
 
-ReceiveArchive::~ReceiveArchive() = default;
+ReceiveArchive::~ReceiveArchive() { Stop(); }
 
 std::string ReceiveArchive::Start(const std::string& folder) {
   Stop();
@@ -40,6 +42,7 @@ std::string ReceiveArchive::Start(const std::string& folder) {
 }
 
 void ReceiveArchive::Stop() {
+  if (running_) FinishRecordingText();
   running_ = false;
   wav_.Close();
   recordingName_.clear();
@@ -54,7 +57,7 @@ std::string ReceiveArchive::FreeSpaceProblem() {
   return "less than " + std::to_string(kFreeSpaceFloorBytes / 1000000) + " MB free in " + folder_;
 }
 
-void ReceiveArchive::Fail(const std::string& reason) {
+void ReceiveArchive::Fail(std::string reason) {
   Stop();
   if (onStopped) onStopped("Archive stopped: " + reason + ".");
 }
@@ -72,10 +75,12 @@ void ReceiveArchive::SlotAnalysed(std::span<const int16_t, kSlotSamples> slot, c
   slotTime_ = now;
   lineFailure_.clear();
   receiver_->ReceiveSlot(slot);
+  if (lineFailure_.empty()) lineFailure_ = LogReadText();
   if (!lineFailure_.empty()) Fail(lineFailure_);
 }
 
 bool ReceiveArchive::StartRecording(UtcTime now, const ReceivedSlotSettings& settings) {
+  FinishRecordingText();
   wav_.Close();
   if (std::string problem = FreeSpaceProblem(); !problem.empty()) {
     Fail(problem);
@@ -113,7 +118,30 @@ bool ReceiveArchive::StartRecording(UtcTime now, const ReceivedSlotSettings& set
     // A failed line stops the archive once the slot is painted.
     if (lineFailure_.empty()) lineFailure_ = LineCompleted(line);
   });
+  receiver_->SetTextLineListener([this](const TextLine& line) { textLines_.push_back(line); });
   return true;
+}
+
+std::string ReceiveArchive::LogReadText() {
+  std::string problem;
+  // Timed as the station times them: the last sample received was heard at slotTime_.
+  for (const TextLine& line : textLines_) {
+    const UtcTime start = TimeOfSample(slotTime_, receiver_->SamplesReceived(), line.startSample);
+    if (problem.empty()) problem = AppendToDayLog(start, ArchiveTextRow(start, line));
+  }
+  textLines_.clear();
+  return problem;
+}
+
+void ReceiveArchive::FinishRecordingText() {
+  if (!receiver_ || !wav_.IsOpen()) return;
+  // The recording ends: its last characters are decided and logged, as a
+  // decode of it reads them. The plot's last dots stay off the picture,
+  // which holds completed lines only.
+  receiver_->SetLineListener({});
+  receiver_->Finish();
+  LogReadText();
+  lineFailure_.clear();
 }
 
 std::string ReceiveArchive::LineCompleted(std::span<const ColorRef> pixels) {
@@ -121,24 +149,31 @@ std::string ReceiveArchive::LineCompleted(std::span<const ColorRef> pixels) {
   const ArchiveLine line{now, settings_, pixels, kPlotWidth, kPlotLineRows, recordingName_, wav_.Samples()};
 
   // The day's log first: a row names the recording even if the picture fails.
-  const std::string logPath = folder_ + "/" + FormatUtcDay(now) + "-archive.txt";
+  // The frequency with every digit a float holds, so a decode is tuned alike.
+  std::array<char, 512> row{};
+  std::snprintf(row.data(), row.size(), "%s\t%d\t%.9g\t%d\t%d\t%s\t%s\t%llu", FormatUtcStatus(now).c_str(),
+                TraitsOf(settings_.speed).charactersPerMinute, static_cast<double>(settings_.tuneFrequency),
+                settings_.sensitivity, settings_.threshold, ReceiverName(settings_).c_str(), recordingName_.c_str(),
+                static_cast<unsigned long long>(line.endSample));
+  if (std::string problem = AppendToDayLog(now, row.data()); !problem.empty()) return problem;
+  return picture_.AppendLine(folder_, line);
+}
+
+std::string ReceiveArchive::AppendToDayLog(UtcTime day, const std::string& row) {
+  const std::string logPath = folder_ + "/" + FormatUtcDay(day) + "-archive.txt";
   const bool fresh = !std::filesystem::exists(logPath);
   std::FILE* log = std::fopen(logPath.c_str(), "a");
   bool logged = log != nullptr;
   if (logged && fresh) {
-    logged = std::fputs("# UTC\tspeed (char/min)\ttune (Hz)\tsensitivity\tthreshold\treceiver\trecording\tend sample\n",
-                        log) >= 0;
+    logged = std::fputs(
+                 "# UTC\tspeed (char/min)\ttune (Hz)\tsensitivity\tthreshold\treceiver\trecording\tend sample\n"
+                 "# UTC\ttext\tthe text read on the plot line that began then (tracking receiver)\n",
+                 log) >= 0;
   }
-  if (logged) {
-    // The frequency with every digit a float holds, so a decode is tuned alike.
-    logged = std::fprintf(log, "%s\t%d\t%.9g\t%d\t%d\t%s\t%s\t%llu\n", FormatUtcStatus(now).c_str(),
-                          TraitsOf(settings_.speed).charactersPerMinute, static_cast<double>(settings_.tuneFrequency),
-                          settings_.sensitivity, settings_.threshold, ReceiverName(settings_).c_str(),
-                          recordingName_.c_str(), static_cast<unsigned long long>(line.endSample)) > 0;
-  }
+  if (logged) logged = std::fputs((row + "\n").c_str(), log) >= 0;
   if (log != nullptr && std::fclose(log) != 0) logged = false;
   if (!logged) return "cannot write " + logPath;
-  return picture_.AppendLine(folder_, line);
+  return {};
 }
 
 }  // namespace qvr

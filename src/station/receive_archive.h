@@ -61,7 +61,9 @@ class FreeSpaceProbe {
 //
 // Files, all in the archive's folder:
 //   YYYYMMDD-HHMMSSZ-received.wav  11025 Hz 16-bit mono, named by its first slot's time
-//   YYYYMMDD-archive.txt           one row per line: time, settings, recording, end sample
+//   YYYYMMDD-archive.txt           one row per line: time, settings, recording, end sample;
+//                                  with the tracking receiver also a row per line's read
+//                                  text: the time the line began, "text", the text
 //   YYYYMMDD-archive.png           the lines, through the ArchivePictureSink
 //
 // It stops by itself, and calls `onStopped` once with the reason, when a file
@@ -96,7 +98,16 @@ class ReceiveArchive final : public SlotObserver {
   bool StartRecording(UtcTime now, const ReceivedSlotSettings& settings);
   // Logs and draws a completed line; returns why it could not, or an empty string.
   std::string LineCompleted(std::span<const ColorRef> pixels);
-  void Fail(const std::string& reason);
+  // Appends one row to the log of `day`'s UTC day, with the header when the
+  // file is new; returns why it could not, or an empty string.
+  std::string AppendToDayLog(UtcTime day, const std::string& row);
+  // Logs the text lines read in the slot just painted; returns why it
+  // could not, or an empty string.
+  std::string LogReadText();
+  // Logs the read text still pending at the end of a recording.
+  void FinishRecordingText();
+  // By value: the reason may be lineFailure_, which the stop clears.
+  void Fail(std::string reason);
 
   const UtcClock& clock_;
   FreeSpaceProbe& freeSpace_;
@@ -112,8 +123,9 @@ class ReceiveArchive final : public SlotObserver {
   uint32_t slotsSinceCheck_ = 0;
   std::unique_ptr<Surface> surface_;
   std::unique_ptr<Receiver> receiver_;
-  UtcTime slotTime_{};       // the slot being painted
-  std::string lineFailure_;  // why the slot's completed line could not be kept
+  UtcTime slotTime_{};               // the slot being painted
+  std::string lineFailure_;          // why the slot's completed line could not be kept
+  std::vector<TextLine> textLines_;  // read in the slot being painted
 };
 
 }  // namespace qvr

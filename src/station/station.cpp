@@ -6,9 +6,19 @@
 #include <algorithm>
 
 #include "common/constants.h"
+#include "platform/utc_clock.h"
+#include "station/read_text_format.h"
 #include "station/setup_panel.h"
 
 namespace qvr {
+namespace {
+
+const UtcClock& SystemClock() {
+  static const SystemUtcClock clock;
+  return clock;
+}
+
+}  // namespace
 
 void Station::ViewFirstMessageBox::Show(const std::string& caption, const std::string& text, MessageIcon icon) {
   if (listener_) listener_();
@@ -26,7 +36,8 @@ Station::Station(StationServices services)
       rampTable_(BuildRampTable()),
       capture_(services.soundIn, deferredMessages_),
       playback_(services.soundOut, messages_, ring_),
-      ptt_(services.serial, messages_) {
+      ptt_(services.serial, messages_),
+      clock_(&SystemClock()) {
   plotGain_ = PlotGainFor(sensitivity_);
 }
 
@@ -77,7 +88,32 @@ bool Station::Activate(Speed speed, const DisplaySizes& sizes) {
   receiver_ = std::make_unique<Receiver>(
       ReceiveSettings{speed_, tuning_, plotGain_, PlotThreshold(), receiverKind_, captureHalfRangeHz_}, rects,
       &waterfallSurface_, plotSurface_);
+  ListenToReader();
   return configRead;
+}
+
+// The reader's characters and lines are kept as they come and timed once
+// the call that decided them is over, when the samples received are counted
+// up to the clock's now.
+void Station::ListenToReader() {
+  receiver_->SetCharacterListener([this](const ReadCharacter& c) { charactersDecided_.push_back(c); });
+  receiver_->SetTextLineListener([this](const TextLine& line) { linesRead_.push_back(line); });
+}
+
+void Station::KeepReadText() {
+  if (charactersDecided_.empty() && linesRead_.empty()) return;
+  const UtcTime now = clock_->Now();
+  const uint64_t received = receiver_->SamplesReceived();
+  // Characters first: a line takes its own from the pending ones.
+  for (const ReadCharacter& c : charactersDecided_) {
+    readText_.CharacterDecided(c, TimeOfSample(now, received, c.startSample));
+  }
+  for (const TextLine& line : linesRead_) {
+    readText_.LineRead(line, TimeOfSample(now, received, line.startSample),
+                       TimeOfSample(now, received, line.endSample));
+  }
+  charactersDecided_.clear();
+  linesRead_.clear();
 }
 
 bool Station::LoadStationConfig() { return !::qvr::LoadStationConfig(kConfigFileName, settings_, messages_, ptt_); }
@@ -102,6 +138,7 @@ void Station::ApplySpeedMode() {
     DeriveTuning(tuning_.frequency);
   }
   if (receiver_) receiver_->SetSpeed(speed_, tuning_);
+  if (receiver_) KeepReadText();
   playback_.ResetForSpeedApply();
   txButtonEnabled_ = true;
   cwIdEnabled_ = false;
@@ -121,6 +158,7 @@ void Station::TuneToFrequency(float frequency) {
   // A click sets where the tracking receiver's search starts; what it has
   // heard but not yet painted is kept.
   if (receiver_) receiver_->Retune(tuning_);
+  if (receiver_) KeepReadText();
 }
 
 void Station::SetSensitivity(int position) {
@@ -137,6 +175,7 @@ void Station::SetThreshold(int position) {
 void Station::SetReceiver(ReceiverKind receiver) {
   receiverKind_ = receiver;
   if (receiver_) receiver_->SetReceiverKind(receiver);
+  if (receiver_) KeepReadText();
 }
 
 void Station::SetCaptureRange(float halfRangeHz) {
@@ -179,6 +218,7 @@ bool Station::AnalyseOldestSlot() {
     slotObserver_->SlotAnalysed(
         slot, {speed_, tuning_.frequency, sensitivity_, threshold_, receiverKind_, captureHalfRangeHz_});
   receiver_->ReceiveSlot(slot);
+  KeepReadText();
   capture_.AdvanceReadCount();
   return true;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/display_tables.h"
 #include "common/speed.h"
@@ -16,6 +17,7 @@
 #include "rx/receiver.h"
 #include "station/deferred_message_box.h"
 #include "station/ptt_keyer.h"
+#include "station/read_text_log.h"
 #include "station/refill_result.h"
 #include "station/slot_observer.h"
 #include "station/station_config.h"
@@ -32,6 +34,7 @@ class SoundInput;
 class SoundOutput;
 class SoundWakeup;
 class Surface;
+class UtcClock;
 
 // The platform services and window parts the station works through.
 struct StationServices {
@@ -141,6 +144,12 @@ class Station {
   // Who is told of each slot before it is analysed (the archive); null for none.
   void SetSlotObserver(SlotObserver* observer) { slotObserver_ = observer; }
 
+  // The text the tracking receiver has read, which the window mirrors after
+  // each analysed slot. Its times come from `clock` (the system's clock
+  // until one is set).
+  const ReadTextLog& ReadText() const { return readText_; }
+  void SetClock(const UtcClock& clock) { clock_ = &clock; }
+
   // The program is ending: the transmitter is released and the devices closed.
   void Shutdown();
 
@@ -169,6 +178,8 @@ class Station {
   void ApplySpeedMode();
   void DeriveTuning(float frequency);
   bool LoadStationConfig();
+  void ListenToReader();
+  void KeepReadText();
   void StartTransmit();
   void StopTransmit();
   ModulatorSettings Modulation() const { return {speed_, tuning_, &rampTable_}; }
@@ -217,6 +228,10 @@ class Station {
   ReceiverKind receiverKind_ = ReceiverKind::PeakScan;
   float captureHalfRangeHz_ = kDefaultCaptureHalfRangeHz;
   SlotObserver* slotObserver_ = nullptr;
+  const UtcClock* clock_;
+  ReadTextLog readText_;
+  std::vector<ReadCharacter> charactersDecided_;
+  std::vector<TextLine> linesRead_;
 };
 
 }  // namespace qvr

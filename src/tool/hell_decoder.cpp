@@ -35,6 +35,7 @@ HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots, 
   const size_t lines = frames / kPlotDotsPerLine + 1;
   plotLines_.pixels.reserve(lines * kPlotLineRows * kPlotWidth);
   receiver_.SetLineListener([this](std::span<const ColorRef> line) { AppendRows(plotLines_, line); });
+  receiver_.SetTextLineListener([this](const TextLine& line) { textLines_.push_back(line); });
 }
 
 void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {

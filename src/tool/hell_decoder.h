@@ -12,6 +12,7 @@
 #include "common/constants.h"
 #include "common/display_geometry.h"
 #include "platform/memory/pixel_surface.h"
+#include "rx/read_text.h"
 #include "rx/receive_settings.h"
 #include "rx/receiver.h"
 
@@ -58,6 +59,9 @@ class HellDecoder {
   Picture Plot() const;
   int PlotColumn() const { return receiver_.PlotColumn(); }
   int PlotRow() const { return receiver_.PlotRow(); }
+  // The text the tracking receiver read, a TextLine per plot line in order;
+  // the last, partial line comes with Finish().
+  const std::vector<TextLine>& TextLines() const { return textLines_; }
 
  private:
   std::optional<PixelSurface> waterfallRow_;
@@ -65,6 +69,7 @@ class HellDecoder {
   Receiver receiver_;
   Picture waterfall_;
   Picture plotLines_;
+  std::vector<TextLine> textLines_;
   size_t slots_ = 0;
 };
 

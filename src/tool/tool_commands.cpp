@@ -20,6 +20,7 @@
 #include "tool/hell_encoder.h"
 #include "tool/parallel_analysis.h"
 #include "tool/png_writer.h"
+#include "tool/read_text_output.h"
 #include "tool/tool_error.h"
 #include "tx/cw_id.h"
 
@@ -36,7 +37,7 @@ constexpr const char* kMainHelp =
     "\n"
     "Commands:\n"
     "  encode   text to a WAV file\n"
-    "  decode   WAV file to a waterfall picture and a Hell plot picture\n"
+    "  decode   WAV file to a waterfall picture, a Hell plot picture and the read text\n"
     "  simulate WAV file through a simulated radio channel to another WAV file\n"
     "\n"
     "'quillonvr-tool COMMAND --help' describes a command.\n";
@@ -60,10 +61,11 @@ constexpr const char* kEncodeHelp =
 
 constexpr const char* kDecodeHelp =
     "Usage: quillonvr-tool decode [OPTION]... IN.wav --waterfall W.png --plot P.png\n"
+    "       quillonvr-tool decode [OPTION]... --text [--json] IN.wav\n"
     "Prints a recording as the receiver does. Any sample rate and channel count\n"
     "is taken (converted to 11025 Hz mono). Both pictures grow downward: one\n"
     "waterfall row per 4096 samples, and the Hell plot's text lines one below\n"
-    "the other.\n"
+    "the other. The read text goes to standard output, a row per plot line.\n"
     "\n"
     "  --speed 3|6|12        characters per minute (default 12)\n"
     "  --tune HZ             tuned frequency in Hz (default 1000)\n"
@@ -75,6 +77,11 @@ constexpr const char* kDecodeHelp =
     "  --capture 300..1000   how far from the tuning it looks, Hz (default 300)\n"
     "  --waterfall W.png     write the waterfall\n"
     "  --plot P.png          write the Hell plot\n"
+    "  --text                print the text the receiver reads, a row per plot\n"
+    "                        line: the line's start in seconds, then its text\n"
+    "                        (implies --track: only the tracking receiver reads)\n"
+    "  --json                with --text: a JSON object per line, with each\n"
+    "                        character's confidence (0..1) and offset\n"
     "  --threads 1..64       threads analysing the sound ahead of the painting\n"
     "                        (default: one per processor, at most 8; the\n"
     "                        pictures are the same for any number)\n"
@@ -373,6 +380,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     bool quiet = false;
     bool track = false;
     float capture = kDefaultCaptureHalfRangeHz;
+    bool text = false;
+    bool json = false;
     unsigned threads = DefaultAnalysisThreads();
     std::string input;
     std::string waterfallPath;
@@ -407,15 +416,22 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         track = true;
       } else if (walk.Take("--capture", "", &value)) {
         capture = static_cast<float>(ParseNumber("--capture", value, kMinCaptureHalfRangeHz, kMaxCaptureHalfRangeHz));
+      } else if (walk.Take("--text", "", nullptr)) {
+        text = true;
+      } else if (walk.Take("--json", "", nullptr)) {
+        json = true;
       } else if (std::optional<std::string> word = walk.TakePlain()) {
         if (!input.empty()) throw UsageError("more than one input file ('" + input + "', '" + *word + "')");
         input = *word;
       }
     }
     if (input.empty()) throw UsageError("no input file given");
-    if (waterfallPath.empty() && plotPath.empty()) {
-      throw UsageError("nothing to write: give --waterfall W.png and/or --plot P.png");
+    if (waterfallPath.empty() && plotPath.empty() && !text) {
+      throw UsageError("nothing to write: give --waterfall W.png, --plot P.png and/or --text");
     }
+    if (json && !text) throw UsageError("--json is the form of --text: give both");
+    // Only the tracking receiver reads.
+    if (text) track = true;
     if (tune && column) throw UsageError("give either --tune or --column, not both");
 
     // The column range depends on the speed, which may come after --column.
@@ -441,6 +457,15 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     decoder.Finish();
     if (!waterfallPath.empty()) WritePng(waterfallPath, decoder.Waterfall());
     if (!plotPath.empty()) WritePng(plotPath, decoder.Plot());
+    if (text) {
+      if (json) {
+        PrintReadTextJson(out, decoder.TextLines());
+      } else {
+        PrintReadText(out, decoder.TextLines());
+      }
+      out.flush();
+      if (!out) throw ToolError("cannot write the text to standard output");
+    }
     return 0;
   });
 }

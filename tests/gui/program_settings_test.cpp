@@ -34,6 +34,9 @@ tracking=true
 [sound]
 input=radio_in
 output=radio_out
+
+[window]
+readText=true
 )";
 
 const PttSettings kStoredPtt{PttMethod::HamlibCat, 2, "localhost:4532", 9600, "/dev/hidraw2", 5};
@@ -63,6 +66,7 @@ class ProgramSettingsTest : public ::testing::Test {
 TEST_F(ProgramSettingsTest, AnEmptyStoreReadsAsTheDefaults) {
   EXPECT_EQ(ProgramSettings::Receiver(), ReceiverKind::PeakScan);
   EXPECT_EQ(ProgramSettings::CaptureHalfRange(), 300.0f);
+  EXPECT_FALSE(ProgramSettings::ReadTextShown());
   EXPECT_FALSE(ProgramSettings::ArchiveOn());
   EXPECT_TRUE(ProgramSettings::LogFolder().endsWith("/QuillonVR")) << ProgramSettings::LogFolder().toStdString();
   EXPECT_EQ(ProgramSettings::InputDevice().toStdString(), "");
@@ -74,6 +78,7 @@ TEST_F(ProgramSettingsTest, AStoredFileReadsBack) {
   PutFile(kStoredFile);
   EXPECT_EQ(ProgramSettings::Receiver(), ReceiverKind::Tracking);
   EXPECT_EQ(ProgramSettings::CaptureHalfRange(), 500.0f);
+  EXPECT_TRUE(ProgramSettings::ReadTextShown());
   EXPECT_TRUE(ProgramSettings::ArchiveOn());
   EXPECT_EQ(ProgramSettings::LogFolder().toStdString(), "/home/op/Pictures/QuillonVR");
   EXPECT_EQ(ProgramSettings::InputDevice().toStdString(), "radio_in");
@@ -94,6 +99,7 @@ TEST_F(ProgramSettingsTest, AStoredFileReadsBack) {
 TEST_F(ProgramSettingsTest, WritingGivesTheSameKeysAndValues) {
   ProgramSettings::SetReceiver(ReceiverKind::Tracking);
   ProgramSettings::SetCaptureHalfRange(500.0f);
+  ProgramSettings::SetReadTextShown(true);
   ProgramSettings::SetArchiveOn(true);
   ProgramSettings::SetLogFolder("/home/op/Pictures/QuillonVR");
   ProgramSettings::SetInputDevice("radio_in");

@@ -111,6 +111,7 @@ TEST_F(CliTest, BadInputsAndOptionsFailWithAMessage) {
        "--capture: '250' is not a number from 300 to 1000"},
       {"decode --track --capture 1001 " + Path("good.wav") + pictures, 2, "--capture"},
       {"decode " + Path("good.wav"), 2, "nothing to write"},
+      {"decode --json " + Path("good.wav") + pictures, 2, "--json is the form of --text: give both"},
       // A recording without samples: the message names it, not a picture.
       {"decode " + Path("empty.wav") + " --waterfall " + Path("w.png") + pictures, 1,
        "empty.wav: nothing to draw (no sound was read)"},

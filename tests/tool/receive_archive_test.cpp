@@ -14,6 +14,7 @@
 #include "common/tuning.h"
 #include "platform/fake/fake_utc_clock.h"
 #include "platform/memory/pixel_surface.h"
+#include "station/read_text_format.h"
 #include "station/receive_archive.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
@@ -163,6 +164,8 @@ TEST_F(ReceiveArchiveTest, AnHourHoldsEveryLineWithItsTimeAndEqualsTheDecodeOfIt
   std::string row;
   std::getline(log, row);
   EXPECT_TRUE(row.starts_with("# UTC"));
+  std::getline(log, row);
+  EXPECT_TRUE(row.starts_with("# UTC\ttext\t")) << "the read text's rows are described too";
   for (const StoredLine& line : picture.lines) {
     ASSERT_TRUE(std::getline(log, row));
     std::ostringstream expected;
@@ -195,6 +198,32 @@ TEST_F(ReceiveArchiveTest, TrackingLinesEqualTheTrackingDecode) {
   const std::string log{std::istreambuf_iterator<char>(file), {}};
   EXPECT_NE(log.find("\ttracking\t"), std::string::npos) << log;
   EXPECT_NE(log.find("\ttracking, capture 1000 Hz\t"), std::string::npos) << log;
+  // The day's log holds each line's read text, as the decode of the
+  // recording reads it, on a row of its own that grep finds.
+  const ReceivedSlotSettings& s = picture.lines.front().settings;
+  HellDecoder decoder(
+      {s.speed, Tuning::For(s.speed, s.tuneFrequency), PlotGainFor(s.sensitivity), float(s.threshold), s.receiver});
+  DecodeFile((folder / picture.lines.front().recording).string(), decoder);
+  ASSERT_FALSE(decoder.TextLines().empty());
+  std::ifstream rows(folder / "20261216-archive.txt");
+  std::vector<std::string> texts;
+  std::vector<std::string> times;
+  for (std::string row; std::getline(rows, row);) {
+    if (row.starts_with("#") || row.find("\ttext\t") == std::string::npos) continue;
+    times.push_back(row.substr(0, row.find('\t')));
+    texts.push_back(row.substr(row.find("\ttext\t") + 6));
+  }
+  // The first line began with the recording: the first slot's samples,
+  // heard the slot's length before the clock's time at its analysis.
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(times.front(), FormatUtcStatus(kStart - kSlotTime));
+  ASSERT_EQ(texts.size(), decoder.TextLines().size());
+  bool anyText = false;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i], Utf8Text(decoder.TextLines()[i].characters)) << "line " << i;
+    anyText |= texts[i].find("PA3XYZ") != std::string::npos;
+  }
+  EXPECT_TRUE(anyText) << "the callsign was never read";
 }
 
 TEST_F(ReceiveArchiveTest, StopsAtTheFreeSpaceFloorWithAReadableRecording) {

@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rx/text_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/constants.h"
+#include "common/glyph_table.h"
+
+namespace qvr {
+namespace {
+
+constexpr double kNever = -1e300;
+// The energy of noise alone has an exponential distribution, whose median is
+// ln 2 times its mean.
+constexpr double kLn2 = 0.69314718055994531;
+// What a character costs: about the glyph's prior among the font's (ln 68),
+// and enough that a chain of glyphs made of noise loses to idle (the best of
+// the font at the best of the oscillators stands a few units above zero in
+// noise; at 4 such chains ran on at 3 characters per minute).
+constexpr double kCharacterCost = 6.0;
+// Entering a character from idle: noise alone must not read as text.
+constexpr double kStartCost = 20.0;
+// A block either way between the characters of a word.
+constexpr double kSlipCost = 2.0;
+// The tone's power per block over the noise that the reader starts from and
+// returns to while it reads nothing: a signal near the least it can read.
+constexpr double kStartAmplitude2 = 0.1;
+constexpr double kLeastAmplitude2 = 0.1;
+constexpr double kMostAmplitude2 = 1e4;
+// The amplitude is measured from the energy of windows of two pixels over
+// about ten columns, of which a text keys about this share.
+constexpr int64_t kEnergyWindow = 8;
+constexpr double kEnergyMemoryBlocks = 560.0;
+constexpr double kKeyedShare = 0.3;
+// Characters are decided this many columns behind the newest block.
+constexpr int kDelayColumns = 12;
+// Below this share of the posterior a character reads as kNoMatchMark.
+constexpr double kConfidenceFloor = 0.3;
+// Word spaces are commoner than any glyph; the rarer signs of the font cost
+// more than letters, digits and the common signs.
+constexpr double kSpaceBonus = 2.0;
+constexpr double kRareCost = 3.0;
+// Oscillators about the tracked frequency, a step apart (in Hell pixel
+// rates), by speed: a slow speed's long strokes need the finer grid, and
+// its fewer blocks a second leave room for it.
+constexpr int kOffsets[kSpeedCount] = {13, 9, 5};
+constexpr double kOffsetStep = 0.05;
+// Frames either side of a frame whose track sets its frequency (four
+// columns).
+constexpr int kSmoothFrames = 112;
+// Gaps of more than this many spaces read as one.
+constexpr int kMostSpaces = 3;
+constexpr int kSpaceColumns = 4;
+
+// A glyph's prior, as a cost: texts are mostly letters, digits and word
+// spaces, with a few common signs; the rest of the font is rare.
+double CostOf(char32_t c) {
+  if (c == U' ') return kCharacterCost - kSpaceBonus;
+  if ((c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return kCharacterCost;
+  for (const char32_t common : U"/?.,-=+") {
+    if (c == common) return kCharacterCost + 1.0;
+  }
+  return kCharacterCost + kRareCost;
+}
+
+// ln I0(x), from a table up to 32 and the asymptotic series beyond.
+class LogBesselI0 {
+ public:
+  LogBesselI0() {
+    for (size_t i = 0; i < table_.size(); ++i) {
+      const double x = static_cast<double>(i) / kPerUnit;
+      // I0(x) = sum (x^2/4)^k / (k!)^2
+      double term = 1.0, sum = 1.0;
+      const double q = x * x / 4.0;
+      for (int k = 1; k < 200; ++k) {
+        term *= q / (static_cast<double>(k) * k);
+        sum += term;
+        if (term < sum * 1e-17) break;
+      }
+      table_[i] = std::log(sum);
+    }
+  }
+  double operator()(double x) const {
+    const double at = x * kPerUnit;
+    if (at >= static_cast<double>(table_.size() - 1)) {
+      return x - 0.5 * std::log(kTwoPi * x) + 1.0 / (8.0 * x);
+    }
+    const size_t i = static_cast<size_t>(at);
+    const double f = at - static_cast<double>(i);
+    return table_[i] + f * (table_[i + 1] - table_[i]);
+  }
+
+ private:
+  static constexpr double kPerUnit = 32.0;
+  std::array<double, 1025> table_{};
+};
+
+const LogBesselI0& LnI0() {
+  static const LogBesselI0 table;
+  return table;
+}
+
+}  // namespace
+
+TextReader::TextReader() {
+  BuildGlyphs();
+  Reset(Speed::Cpm3);
+}
+
+void TextReader::BuildGlyphs() {
+  // The drawn glyphs: the lower-case letters reuse the capitals.
+  glyphs_.clear();
+  widest_ = 0;
+  for (uint32_t code = kFirstGlyphCode; code <= kLastGlyphCode; ++code) {
+    if (code >= 'a' && code <= 'z') continue;
+    const GlyphRecord& record = GlyphFor(static_cast<uint8_t>(code));
+    Glyph glyph{static_cast<char32_t>(code),
+                static_cast<int32_t>(record.columnCount) * kBlocksPerColumn,
+                {},
+                0,
+                CostOf(static_cast<char32_t>(code))};
+    widest_ = std::max(widest_, glyph.width);
+    glyphs_.push_back(std::move(glyph));
+  }
+  // The word space: four blank columns, read like any glyph between two
+  // characters of a text.
+  glyphs_.push_back(Glyph{U' ', kSpaceColumns * kBlocksPerColumn, {}, 0, CostOf(U' ')});
+}
+
+void TextReader::Reset(Speed speed) {
+  speed_ = speed;
+  blockSamples_ = TraitsOf(speed).fftSize / 2 / kBlocksPerPixel;
+  delayBlocks_ = static_cast<int64_t>(kDelayColumns) * kBlocksPerColumn;
+  // Strokes: runs of set pixels in a column, sent bottom row first. Each is
+  // summed whole: the sender keeps the tone's phase along it.
+  for (Glyph& glyph : glyphs_) {
+    glyph.segments.clear();
+    glyph.setBlocks = 0;
+    if (glyph.character == U' ') continue;
+    const GlyphRecord& record = GlyphFor(static_cast<uint8_t>(glyph.character));
+    for (uint32_t column = 0; column < record.columnCount; ++column) {
+      const uint32_t word = record.columns[column];
+      for (int row = 0; row < kGlyphRows;) {
+        if (!((word >> row) & 1u)) {
+          ++row;
+          continue;
+        }
+        int end = row;
+        while (end < kGlyphRows && ((word >> end) & 1u)) ++end;
+        glyph.segments.push_back(
+            {(static_cast<int32_t>(column) * kGlyphRows + row) * kBlocksPerPixel, (end - row) * kBlocksPerPixel});
+        glyph.setBlocks += (end - row) * kBlocksPerPixel;
+        row = end;
+      }
+    }
+  }
+  // Widest last groups the glyphs by width for the programme.
+  std::stable_sort(glyphs_.begin(), glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.width < b.width; });
+  held_.clear();
+  heldRead_ = 0;
+  Restart();
+}
+
+void TextReader::Restart() {
+  offsets_ = std::min(kOffsets[IndexOf(speed_)], kMaxOffsets);
+  const double pixelRate = kSampleRate / (TraitsOf(speed_).fftSize / 2.0);
+  for (int i = 0; i < offsets_; ++i) offsetHz_[i] = (i - (offsets_ - 1) / 2) * kOffsetStep * pixelRate;
+  // The centre first: the amplitude is measured on it.
+  std::stable_sort(offsetHz_.begin(), offsetHz_.begin() + offsets_,
+                   [](double x, double y) { return std::abs(x) < std::abs(y); });
+  for (auto& p : prefix_) p.assign(kRing, 0.0);
+  phase_.fill(0.0);
+  partial_.fill(0.0);
+  endScore_.fill(kNever);
+  idleScore_.fill(kNever);
+  step_.fill(Step{});
+  idleFrom_.fill(-1);
+  idleScore_[0] = 0.0;
+  blocks_ = 0;
+  started_ = false;
+  origin_ = 0;
+  nextSample_ = 0;
+  partialCount_ = 0;
+  noiseScale_ = 0.0;
+  amplitude2_ = kStartAmplitude2;
+  windowExcess_ = 0.0;
+  releasedEnd_ = -1;
+}
+
+uint64_t TextReader::SampleOf(int64_t block) const {
+  return origin_ + static_cast<uint64_t>(std::max<int64_t>(block, 0)) * blockSamples_;
+}
+
+void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
+                          float noiseMedian) {
+  // Each frame is read at the median of the track over the frames around
+  // it, each moved along its own drift: the track wanders by a hertz or two
+  // for seconds at a time near the noise, which a long stroke does not
+  // forgive.
+  held_.push_back(
+      HeldFrame{std::vector<float>(samples.begin(), samples.end()), startSample, hz, hzPerSecond, noiseMedian});
+  while (heldRead_ < held_.size() && held_.size() - 1 - heldRead_ >= static_cast<size_t>(kSmoothFrames)) {
+    ReadHeld(heldRead_++);
+  }
+  while (heldRead_ > static_cast<size_t>(kSmoothFrames)) {
+    held_.pop_front();
+    --heldRead_;
+  }
+}
+
+void TextReader::ReadHeld(size_t index) {
+  const size_t first = index >= static_cast<size_t>(kSmoothFrames) ? index - static_cast<size_t>(kSmoothFrames) : 0;
+  const size_t last = std::min(held_.size() - 1, index + static_cast<size_t>(kSmoothFrames));
+  const HeldFrame& frame = held_[index];
+  votes_.clear();
+  for (size_t j = first; j <= last; ++j) {
+    const double seconds = (static_cast<double>(frame.start) - static_cast<double>(held_[j].start)) / kSampleRate;
+    votes_.push_back(held_[j].hz + held_[j].hzPerSecond * seconds);
+  }
+  const auto middle = votes_.begin() + static_cast<std::ptrdiff_t>(votes_.size() / 2);
+  std::nth_element(votes_.begin(), middle, votes_.end());
+  TakeFrame(frame.samples, frame.start, *middle, frame.hzPerSecond, frame.noiseMedian);
+}
+
+void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
+                           float noiseMedian) {
+  if (!started_) {
+    started_ = true;
+    origin_ = startSample;
+    nextSample_ = startSample;
+  }
+  if (noiseMedian > 0.0f) noiseScale_ = 1.0 / std::sqrt(static_cast<double>(noiseMedian) / kLn2 / kBlocksPerPixel);
+  if (startSample > nextSample_) {
+    // A gap: silence, or after a long one a fresh start.
+    const uint64_t gap = startSample - nextSample_;
+    if (gap > static_cast<uint64_t>(kRing / 2) * blockSamples_) {
+      Release(blocks_);
+      Restart();
+      started_ = true;
+      origin_ = startSample;
+    } else {
+      Mix(nullptr, static_cast<size_t>(gap), hz, 0.0);
+    }
+    nextSample_ = startSample;
+  }
+  size_t skip = 0;
+  if (startSample < nextSample_)
+    skip = static_cast<size_t>(std::min<uint64_t>(nextSample_ - startSample, samples.size()));
+  Mix(samples.data() + skip, samples.size() - skip, hz, hzPerSecond);
+  nextSample_ += samples.size() - skip;
+}
+
+void TextReader::Mix(const float* samples, size_t count, double hz, double hzPerSecond) {
+  // The oscillators' phases run on from frame to frame, so a stroke's blocks
+  // add up in phase whatever frame they fall in. One oscillator sits at the
+  // tracked frequency, the others a little either side of it; each piece up
+  // to a block's end is turned at the tone's frequency at its middle.
+  for (size_t done = 0; done < count;) {
+    const size_t piece = std::min<size_t>(count - done, blockSamples_ - partialCount_);
+    const double middle = (static_cast<double>(done) + 0.5 * static_cast<double>(piece)) / kSampleRate;
+    for (int i = 0; i < offsets_; ++i) {
+      const double step = kTwoPi * (hz + hzPerSecond * middle + offsetHz_[i]) / kSampleRate;
+      std::complex<double> turn(std::cos(phase_[i]), -std::sin(phase_[i]));
+      const std::complex<double> rotate(std::cos(step), -std::sin(step));
+      std::complex<double> sum = 0.0;
+      if (samples != nullptr) {
+        for (size_t k = 0; k < piece; ++k) {
+          sum += static_cast<double>(samples[done + k]) * turn;
+          turn *= rotate;
+        }
+      }
+      partial_[i] += sum;
+      phase_[i] = std::fmod(phase_[i] + step * static_cast<double>(piece), kTwoPi);
+    }
+    done += piece;
+    partialCount_ += static_cast<uint32_t>(piece);
+    if (partialCount_ == blockSamples_) {
+      AddBlock();
+      partialCount_ = 0;
+    }
+  }
+}
+
+void TextReader::AddBlock() {
+  const size_t before = static_cast<size_t>(blocks_ & (kRing - 1));
+  ++blocks_;
+  const size_t now = static_cast<size_t>(blocks_ & (kRing - 1));
+  for (int i = 0; i < offsets_; ++i) {
+    prefix_[i][now] = prefix_[i][before] + partial_[i] * noiseScale_;
+    partial_[i] = 0.0;
+  }
+  // The tone's power per block from the energy of two-pixel windows: a
+  // stroke's window holds (8a)^2 above the noise's 8, and about kKeyedShare
+  // of the windows of a text lie in strokes.
+  if (blocks_ >= kEnergyWindow) {
+    const double excess = std::norm(Sum(0, blocks_ - kEnergyWindow, blocks_)) / kEnergyWindow - 1.0;
+    windowExcess_ += (excess - windowExcess_) / kEnergyMemoryBlocks;
+    amplitude2_ = std::clamp(windowExcess_ / (kEnergyWindow * kKeyedShare), kLeastAmplitude2, kMostAmplitude2);
+  }
+  Advance();
+  Release(blocks_ - delayBlocks_);
+}
+
+std::complex<double> TextReader::Sum(int stream, int64_t from, int64_t to) const {
+  const std::vector<std::complex<double>>& p = prefix_[stream];
+  return p[static_cast<size_t>(to & (kRing - 1))] - p[static_cast<size_t>(from & (kRing - 1))];
+}
+
+double TextReader::GlyphScore(const Glyph& glyph, int64_t start) const {
+  // The best of the oscillators: a character's strokes share one frequency.
+  const LogBesselI0& lnI0 = LnI0();
+  const double a2 = 2.0 * std::sqrt(amplitude2_);
+  double best = kNever;
+  for (int i = 0; i < offsets_; ++i) {
+    double score = -amplitude2_ * glyph.setBlocks;
+    for (const Segment& s : glyph.segments) {
+      score += lnI0(a2 * std::sqrt(std::norm(Sum(i, start + s.offset, start + s.offset + s.length))));
+    }
+    best = std::max(best, score);
+  }
+  return best;
+}
+
+void TextReader::Advance() {
+  const int64_t n = blocks_;
+  const auto at = [](int64_t k) { return static_cast<size_t>(k & (kRing - 1)); };
+  // Idle through the newest block, after idle or after a character.
+  const double idle = idleScore_[at(n - 1)];
+  const double ended = endScore_[at(n - 1)];
+  if (ended > idle) {
+    idleScore_[at(n)] = ended;
+    idleFrom_[at(n)] = n - 1;
+  } else {
+    idleScore_[at(n)] = idle;
+    idleFrom_[at(n)] = idleFrom_[at(n - 1)];
+  }
+
+  // A character ending at the newest block.
+  double best = kNever;
+  Step bestStep;
+  int32_t width = -1;
+  double before = kNever;
+  Step beforeStep;
+  for (size_t g = 0; g < glyphs_.size(); ++g) {
+    const Glyph& glyph = glyphs_[g];
+    const int64_t start = n - glyph.width;
+    if (start < 0) break;  // the rest are as wide or wider
+    if (glyph.width != width) {
+      // The best way to reach this start, shared by the glyphs of a width.
+      width = glyph.width;
+      before = endScore_[at(start)];
+      beforeStep = Step{-1, 0, false};
+      if (start >= 1 && endScore_[at(start - 1)] - kSlipCost > before) {
+        before = endScore_[at(start - 1)] - kSlipCost;
+        beforeStep = Step{-1, -1, false};
+      }
+      if (endScore_[at(start + 1)] - kSlipCost > before) {
+        before = endScore_[at(start + 1)] - kSlipCost;
+        beforeStep = Step{-1, 1, false};
+      }
+      if (idleScore_[at(start)] - kStartCost > before) {
+        before = idleScore_[at(start)] - kStartCost;
+        beforeStep = Step{-1, 0, true};
+      }
+    }
+    const double score = before + GlyphScore(glyph, start) - glyph.cost;
+    if (score > best) {
+      best = score;
+      bestStep = beforeStep;
+      bestStep.glyph = static_cast<int16_t>(g);
+    }
+  }
+  endScore_[at(n)] = best;
+  step_[at(n)] = bestStep;
+}
+
+void TextReader::TraceBack(int64_t from, int64_t after, std::vector<Decided>& out) const {
+  out.clear();
+  const auto at = [](int64_t k) { return static_cast<size_t>(k & (kRing - 1)); };
+  const int64_t oldest = from - kRing + widest_ + 2;
+  int64_t pos = from;
+  bool inCharacter = endScore_[at(pos)] > idleScore_[at(pos)];
+  while (pos > after && pos >= oldest) {
+    if (inCharacter) {
+      const Step s = step_[at(pos)];
+      if (s.glyph < 0) break;
+      const int64_t start = pos - glyphs_[static_cast<size_t>(s.glyph)].width;
+      out.push_back({start, pos, s.glyph});
+      pos = s.fromIdle ? start : start + s.slip;
+      inCharacter = !s.fromIdle;
+    } else {
+      pos = idleFrom_[at(pos)];
+      if (pos < 0) break;
+      inCharacter = true;
+    }
+  }
+  std::reverse(out.begin(), out.end());
+}
+
+void TextReader::Release(int64_t through) {
+  if (through <= releasedEnd_) return;
+  TraceBack(blocks_, std::max<int64_t>(releasedEnd_, 0), scratch_);
+  for (size_t k = 0; k < scratch_.size(); ++k) {
+    const Decided& d = scratch_[k];
+    if (d.end > through) break;
+    if (d.start < releasedEnd_ - 1) continue;  // the chain changed its mind
+    Report(d, k + 1 < scratch_.size() ? scratch_[k + 1].start : blocks_);
+  }
+  const int64_t settled = through - widest_;
+  if (settled > 0) decidedBefore_ = std::max(decidedBefore_, SampleOf(settled));
+}
+
+void TextReader::Flush() {
+  while (heldRead_ < held_.size()) ReadHeld(heldRead_++);
+  held_.clear();
+  heldRead_ = 0;
+  if (!started_) return;
+  Release(blocks_);
+  decidedBefore_ = std::max(decidedBefore_, nextSample_);
+}
+
+void TextReader::Report(const Decided& d, int64_t nextStart) {
+  const Glyph& glyph = glyphs_[static_cast<size_t>(d.glyph)];
+  // Word spaces from an idle gap since the last character.
+  if (releasedEnd_ >= 0 && sink_ && d.start - releasedEnd_ > 1) {
+    const int64_t gap = d.start - releasedEnd_;
+    const int64_t spaceBlocks = static_cast<int64_t>(kSpaceColumns) * kBlocksPerColumn;
+    int64_t spaces = (gap + spaceBlocks / 2) / spaceBlocks;
+    if (spaces > kMostSpaces) spaces = 1;
+    for (int64_t k = 0; k < spaces; ++k) {
+      const int64_t from = releasedEnd_ + k * spaceBlocks;
+      sink_(ReadCharacter{U' ', 1.0f, SampleOf(from), static_cast<uint64_t>(spaceBlocks) * blockSamples_});
+    }
+  }
+  releasedEnd_ = d.end;
+
+  // The glyph's share of the posterior over the glyphs that fit its place:
+  // up to where the next character begins (a wider glyph would overlap it,
+  // and score that character's strokes as its own).
+  const int64_t room = std::max(d.end, std::min(nextStart, blocks_));
+  scores_.resize(glyphs_.size());
+  double best = kNever;
+  for (size_t g = 0; g < glyphs_.size(); ++g) {
+    scores_[g] = d.start + glyphs_[g].width <= room ? GlyphScore(glyphs_[g], d.start) - glyphs_[g].cost : kNever;
+    best = std::max(best, scores_[g]);
+  }
+  double total = 0.0;
+  for (const double s : scores_) total += std::exp(s - best);
+  const double confidence = std::exp(scores_[static_cast<size_t>(d.glyph)] - best) / total;
+  const bool sure = confidence >= kConfidenceFloor;
+  if (sink_) {
+    sink_(ReadCharacter{sure ? glyph.character : kNoMatchMark, static_cast<float>(confidence), SampleOf(d.start),
+                        static_cast<uint64_t>(glyph.width) * blockSamples_});
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "common/speed.h"
+#include "rx/read_text.h"
+
+namespace qvr {
+
+// Reads whole characters of the transmit font from the tone the tracking
+// receiver follows.
+//
+// Each frame is taken at the median of the track over the frames around it
+// (each moved along its drift) and correlated in quarter-pixel blocks with
+// oscillators of continuous phase at that frequency and a few steps either
+// side of it, normalised to the noise. The sender keeps the tone's phase
+// along a stroke, so a stroke's blocks add up coherently; from stroke to
+// stroke the phase is taken as unknown. Each glyph at each block position
+// gets a log-likelihood against noise alone, at the best of the
+// oscillators (a character's strokes share one frequency): per stroke
+// ln I0(2a|z|) - a^2 L, z the stroke's sum over L blocks (prefix sums make
+// it one subtraction) and a the tone's amplitude per block, measured from
+// the energy of two-pixel windows. A dynamic programme over the block
+// positions chains glyphs of their own widths and the word space (within a
+// text one starts where the last ended, a block either way allowed) and
+// idle stretches (noise, pauses; entering a character from idle costs a
+// threshold, which keeps noise from reading as text). Characters are
+// decided a fixed delay behind the newest block by tracing the best chain
+// back; a character's confidence is its glyph's share of the posterior over
+// the glyphs that fit its place, and below a floor it reads as kNoMatchMark.
+class TextReader {
+ public:
+  using CharacterSink = std::function<void(const ReadCharacter&)>;
+
+  TextReader();
+
+  // Starts afresh at a speed; whatever was pending is dropped (Flush first
+  // to keep it).
+  void Reset(Speed speed);
+  void SetSink(CharacterSink sink) { sink_ = std::move(sink); }
+
+  // One analysis frame (half a pixel) of samples (sample / 32768) heard from
+  // `startSample` on, with the tone's frequency and drift there and the
+  // noise floor (the median energy of a one-pixel window over noise, in the
+  // same units). Frames come in order; a gap is taken as silence.
+  void AddFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond, float noiseMedian);
+  // Decides everything heard so far (the end of a recording, a reset).
+  void Flush();
+
+  // Every character that began before this sample has been handed to the
+  // sink.
+  uint64_t DecidedBefore() const { return decidedBefore_; }
+
+  static constexpr int kBlocksPerPixel = 4;
+  static constexpr int kBlocksPerColumn = 14 * kBlocksPerPixel;
+
+ private:
+  struct Segment {
+    int32_t offset;  // blocks from the character's start
+    int32_t length;  // blocks: one stroke
+  };
+  struct Glyph {
+    char32_t character;
+    int32_t width;  // blocks
+    std::vector<Segment> segments;
+    int32_t setBlocks;
+    double cost;  // the glyph's prior, as a cost
+  };
+  struct Step {
+    // How the best chain reached a character's end at this block: which
+    // glyph, and whether it followed a character (with a slip) or idle.
+    int16_t glyph = -1;
+    int8_t slip = 0;
+    bool fromIdle = false;
+  };
+  struct Decided {
+    int64_t start;
+    int64_t end;
+    int glyph;
+  };
+
+  struct HeldFrame {
+    std::vector<float> samples;
+    uint64_t start;
+    double hz;
+    double hzPerSecond;
+    float noiseMedian;
+  };
+
+  void BuildGlyphs();
+  void ReadHeld(size_t index);
+  // The programme afresh (after a long gap too).
+  void Restart();
+  void TakeFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
+                 float noiseMedian);
+  // `hz` at the first sample; samples null: silence.
+  void Mix(const float* samples, size_t count, double hz, double hzPerSecond);
+  void AddBlock();
+  void Advance();
+  double GlyphScore(const Glyph& glyph, int64_t start) const;
+  // The sum of blocks from..to-1 of one oscillator's stream.
+  std::complex<double> Sum(int stream, int64_t from, int64_t to) const;
+  // The best chain's characters ending after `after`, oldest first.
+  void TraceBack(int64_t from, int64_t after, std::vector<Decided>& out) const;
+  void Release(int64_t through);
+  // `nextStart`: where the next character of the chain begins.
+  void Report(const Decided& d, int64_t nextStart);
+  uint64_t SampleOf(int64_t block) const;
+
+  static constexpr int64_t kRing = 4096;  // blocks of history kept
+  static constexpr int kMaxOffsets = 13;
+
+  CharacterSink sink_;
+  std::vector<Glyph> glyphs_;
+  int32_t widest_ = 0;
+  Speed speed_ = Speed::Cpm3;
+  uint32_t blockSamples_ = 512;
+  int64_t delayBlocks_ = 0;
+  // The blocks' prefix sums and the programme, by block, in rings.
+  int offsets_ = 1;
+  std::array<double, kMaxOffsets> offsetHz_{};
+  std::array<std::vector<std::complex<double>>, kMaxOffsets> prefix_;
+  std::array<double, kRing> endScore_{};   // a character ends here
+  std::array<double, kRing> idleScore_{};  // idle up to here
+  std::array<Step, kRing> step_{};
+  std::array<int64_t, kRing> idleFrom_{};  // where the idle stretch began (a character's end)
+  int64_t blocks_ = 0;                     // blocks added since the reset
+  bool started_ = false;
+  uint64_t origin_ = 0;  // the sample block 0 starts at
+  uint64_t nextSample_ = 0;
+  std::array<double, kMaxOffsets> phase_{};
+  std::array<std::complex<double>, kMaxOffsets> partial_{};
+  uint32_t partialCount_ = 0;
+  double noiseScale_ = 0.0;  // 1 / the noise deviation of a block
+  double amplitude2_ = 0.0;  // the tone's power per block over the noise
+  double windowExcess_ = 0.0;
+  int64_t releasedEnd_ = -1;
+  uint64_t decidedBefore_ = 0;
+  std::deque<HeldFrame> held_;  // frames around the one read next
+  size_t heldRead_ = 0;         // how many of them have been read
+  std::vector<double> votes_;
+  std::vector<Decided> scratch_;
+  std::vector<double> scores_;
+};
+
+}  // namespace qvr
