@@ -198,13 +198,23 @@ TEST_F(ReceiveArchiveTest, TrackingLinesEqualTheTrackingDecode) {
   const std::string log{std::istreambuf_iterator<char>(file), {}};
   EXPECT_NE(log.find("\ttracking\t"), std::string::npos) << log;
   EXPECT_NE(log.find("\ttracking, capture 1000 Hz\t"), std::string::npos) << log;
-  // The day's log holds each line's read text, as the decode of the
+  // The day's log holds each line's read text, as the decode of each
   // recording reads it, on a row of its own that grep finds.
-  const ReceivedSlotSettings& s = picture.lines.front().settings;
-  HellDecoder decoder(
-      {s.speed, Tuning::For(s.speed, s.tuneFrequency), PlotGainFor(s.sensitivity), float(s.threshold), s.receiver});
-  DecodeFile((folder / picture.lines.front().recording).string(), decoder);
-  ASSERT_FALSE(decoder.TextLines().empty());
+  std::vector<std::string> decoded;
+  std::string lastRecording;
+  for (const StoredLine& line : picture.lines) {
+    if (line.recording == lastRecording) continue;
+    lastRecording = line.recording;
+    const ReceivedSlotSettings& s = line.settings;
+    HellDecoder decoder({s.speed, Tuning::For(s.speed, s.tuneFrequency), PlotGainFor(s.sensitivity), float(s.threshold),
+                         s.receiver, s.captureHalfRangeHz});
+    DecodeFile((folder / line.recording).string(), decoder);
+    // A recording that has ended had its last, unfinished line logged too;
+    // the one still running has not.
+    if (line.recording != picture.lines.back().recording) decoder.Finish();
+    for (const TextLine& text : decoder.TextLines()) decoded.push_back(Utf8Text(text.characters));
+  }
+  ASSERT_FALSE(decoded.empty());
   std::ifstream rows(folder / "20261216-archive.txt");
   std::vector<std::string> texts;
   std::vector<std::string> times;
@@ -217,10 +227,10 @@ TEST_F(ReceiveArchiveTest, TrackingLinesEqualTheTrackingDecode) {
   // heard the slot's length before the clock's time at its analysis.
   ASSERT_FALSE(times.empty());
   EXPECT_EQ(times.front(), FormatUtcStatus(kStart - kSlotTime));
-  ASSERT_EQ(texts.size(), decoder.TextLines().size());
+  ASSERT_EQ(texts.size(), decoded.size());
   bool anyText = false;
   for (size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(texts[i], Utf8Text(decoder.TextLines()[i].characters)) << "line " << i;
+    EXPECT_EQ(texts[i], decoded[i]) << "line " << i;
     anyText |= texts[i].find("PA3XYZ") != std::string::npos;
   }
   EXPECT_TRUE(anyText) << "the callsign was never read";
