@@ -171,6 +171,11 @@ void TextReader::Reset(Speed speed) {
   Restart();
 }
 
+void TextReader::MakeRings() {
+  for (int i = 0; i < offsets_; ++i) prefix_[static_cast<size_t>(i)].assign(kRing, 0.0);
+  shapeTerms_.assign(shapes_.size() * static_cast<size_t>(offsets_) * kTermRing, 0.0);
+}
+
 void TextReader::Restart() {
   offsets_ = std::min(kOffsets[IndexOf(speed_)], kMaxOffsets);
   const double pixelRate = kSampleRate / (TraitsOf(speed_).fftSize / 2.0);
@@ -178,8 +183,10 @@ void TextReader::Restart() {
   // The centre first: the amplitude is measured on it.
   std::stable_sort(offsetHz_.begin(), offsetHz_.begin() + offsets_,
                    [](double x, double y) { return std::abs(x) < std::abs(y); });
-  for (auto& p : prefix_) p.assign(kRing, 0.0);
-  shapeTerms_.assign(shapes_.size() * static_cast<size_t>(offsets_) * kRing, 0.0);
+  // The rings are made with the first frame: a receiver that never reads
+  // keeps no memory for it.
+  for (auto& p : prefix_) p.clear();
+  shapeTerms_.clear();
   phase_.fill(0.0);
   partial_.fill(0.0);
   endScore_.fill(kNever);
@@ -257,6 +264,7 @@ void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample,
     started_ = true;
     origin_ = startSample;
     nextSample_ = startSample;
+    MakeRings();
   }
   if (noiseMedian > 0.0f) noiseScale_ = 1.0 / std::sqrt(static_cast<double>(noiseMedian) / kLn2 / kBlocksPerPixel);
   if (startSample > nextSample_) {
@@ -267,6 +275,7 @@ void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample,
       Restart();
       started_ = true;
       origin_ = startSample;
+      MakeRings();
     } else {
       Mix(nullptr, static_cast<size_t>(gap), hz, 0.0);
     }
@@ -363,7 +372,7 @@ void TextReader::ScoreShapes() {
     if (column < 0) continue;
     for (int i = 0; i < offsets_; ++i) {
       const std::complex<double> z = Sum(i, column + shape.first, blocks_);
-      shapeTerms_[(static_cast<size_t>(column & (kRing - 1)) * shapes_.size() + k) * static_cast<size_t>(offsets_) +
+      shapeTerms_[(static_cast<size_t>(column & (kTermRing - 1)) * shapes_.size() + k) * static_cast<size_t>(offsets_) +
                   static_cast<size_t>(i)] = lnI0(a2 * std::sqrt(std::norm(z))) - amplitude2_ * shape.length;
     }
   }
@@ -374,7 +383,7 @@ double TextReader::GlyphScore(const Glyph& glyph, int64_t start) const {
   const size_t offsets = static_cast<size_t>(offsets_);
   std::array<double, kMaxOffsets> score{};
   for (const Segment& s : glyph.segments) {
-    const double* terms = &shapeTerms_[(static_cast<size_t>((start + s.offset) & (kRing - 1)) * shapes_.size() +
+    const double* terms = &shapeTerms_[(static_cast<size_t>((start + s.offset) & (kTermRing - 1)) * shapes_.size() +
                                         static_cast<size_t>(s.shape)) *
                                        offsets];
     for (size_t i = 0; i < offsets; ++i) score[i] += terms[i];

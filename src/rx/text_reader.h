@@ -104,6 +104,7 @@ class TextReader {
   void ReadHeld(size_t index);
   // The programme afresh (after a long gap too).
   void Restart();
+  void MakeRings();
   void TakeFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
                  float noiseMedian);
   // `hz` at the first sample; samples null: silence.
@@ -127,7 +128,9 @@ class TextReader {
   void Report(const Decided& d, int64_t nextStart);
   uint64_t SampleOf(int64_t block) const;
 
-  static constexpr int64_t kRing = 4096;  // blocks of history kept
+  static constexpr int64_t kRing = 2048;  // blocks of history kept
+  // Column starts whose stroke terms are kept: more than the widest glyph.
+  static constexpr int64_t kTermRing = 1024;
   static constexpr int kMaxOffsets = 13;
 
   CharacterSink sink_;
