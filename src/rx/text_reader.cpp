@@ -28,7 +28,7 @@ constexpr double kSlipCost = 2.0;
 // returns to while it reads nothing: a signal near the least it can read.
 constexpr double kStartAmplitude2 = 0.1;
 constexpr double kLeastAmplitude2 = 0.1;
-constexpr double kMostAmplitude2 = 1e4;
+constexpr double kMostAmplitude2 = 1.0;
 // The amplitude is measured from the energy of windows of two pixels over
 // about ten columns, of which a text keys about this share.
 constexpr int64_t kEnergyWindow = 8;
@@ -45,11 +45,12 @@ constexpr double kRareCost = 3.0;
 // Oscillators about the tracked frequency, a step apart (in Hell pixel
 // rates), by speed: a slow speed's long strokes need the finer grid, and
 // its fewer blocks a second leave room for it.
-constexpr int kOffsets[kSpeedCount] = {13, 9, 5};
+constexpr int kOffsets[kSpeedCount] = {13, 7, 3};
 constexpr double kOffsetStep = 0.05;
 // Frames either side of a frame whose track sets its frequency (four
 // columns).
 constexpr int kSmoothFrames = 112;
+constexpr int kSmoothEvery = 4;
 // Gaps of more than this many spaces read as one.
 constexpr int kMostSpaces = 3;
 constexpr int kSpaceColumns = 4;
@@ -135,6 +136,7 @@ void TextReader::Reset(Speed speed) {
   delayBlocks_ = static_cast<int64_t>(kDelayColumns) * kBlocksPerColumn;
   // Strokes: runs of set pixels in a column, sent bottom row first. Each is
   // summed whole: the sender keeps the tone's phase along it.
+  shapes_.clear();
   for (Glyph& glyph : glyphs_) {
     glyph.segments.clear();
     glyph.setBlocks = 0;
@@ -149,9 +151,14 @@ void TextReader::Reset(Speed speed) {
         }
         int end = row;
         while (end < kGlyphRows && ((word >> end) & 1u)) ++end;
+        const Shape shape{row * kBlocksPerPixel, (end - row) * kBlocksPerPixel};
+        auto found = std::find_if(shapes_.begin(), shapes_.end(), [&shape](const Shape& s) {
+          return s.first == shape.first && s.length == shape.length;
+        });
+        if (found == shapes_.end()) found = shapes_.insert(shapes_.end(), shape);
         glyph.segments.push_back(
-            {(static_cast<int32_t>(column) * kGlyphRows + row) * kBlocksPerPixel, (end - row) * kBlocksPerPixel});
-        glyph.setBlocks += (end - row) * kBlocksPerPixel;
+            {static_cast<int32_t>(column) * kBlocksPerColumn, static_cast<int32_t>(found - shapes_.begin())});
+        glyph.setBlocks += shape.length;
         row = end;
       }
     }
@@ -160,7 +167,13 @@ void TextReader::Reset(Speed speed) {
   std::stable_sort(glyphs_.begin(), glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.width < b.width; });
   held_.clear();
   heldRead_ = 0;
+  smoothedAge_ = 0;
   Restart();
+}
+
+void TextReader::MakeRings() {
+  for (int i = 0; i < offsets_; ++i) prefix_[static_cast<size_t>(i)].assign(kRing, 0.0);
+  shapeTerms_.assign(shapes_.size() * static_cast<size_t>(offsets_) * kTermRing, 0.0);
 }
 
 void TextReader::Restart() {
@@ -170,7 +183,10 @@ void TextReader::Restart() {
   // The centre first: the amplitude is measured on it.
   std::stable_sort(offsetHz_.begin(), offsetHz_.begin() + offsets_,
                    [](double x, double y) { return std::abs(x) < std::abs(y); });
-  for (auto& p : prefix_) p.assign(kRing, 0.0);
+  // The rings are made with the first frame: a receiver that never reads
+  // keeps no memory for it.
+  for (auto& p : prefix_) p.clear();
+  shapeTerms_.clear();
   phase_.fill(0.0);
   partial_.fill(0.0);
   endScore_.fill(kNever);
@@ -199,12 +215,18 @@ void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, 
   // it, each moved along its own drift: the track wanders by a hertz or two
   // for seconds at a time near the noise, which a long stroke does not
   // forgive.
-  held_.push_back(
-      HeldFrame{std::vector<float>(samples.begin(), samples.end()), startSample, hz, hzPerSecond, noiseMedian});
+  std::vector<float> copy;
+  if (!spare_.empty()) {
+    copy = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  copy.assign(samples.begin(), samples.end());
+  held_.push_back(HeldFrame{std::move(copy), startSample, hz, hzPerSecond, noiseMedian});
   while (heldRead_ < held_.size() && held_.size() - 1 - heldRead_ >= static_cast<size_t>(kSmoothFrames)) {
     ReadHeld(heldRead_++);
   }
   while (heldRead_ > static_cast<size_t>(kSmoothFrames)) {
+    spare_.push_back(std::move(held_.front().samples));
     held_.pop_front();
     --heldRead_;
   }
@@ -214,6 +236,15 @@ void TextReader::ReadHeld(size_t index) {
   const size_t first = index >= static_cast<size_t>(kSmoothFrames) ? index - static_cast<size_t>(kSmoothFrames) : 0;
   const size_t last = std::min(held_.size() - 1, index + static_cast<size_t>(kSmoothFrames));
   const HeldFrame& frame = held_[index];
+  // The median moves slowly: it is taken afresh every few frames and moved
+  // along the drift in between.
+  if (smoothedAge_ > 0 && smoothedAge_ < kSmoothEvery) {
+    ++smoothedAge_;
+    const double seconds = (static_cast<double>(frame.start) - static_cast<double>(smoothedAt_)) / kSampleRate;
+    TakeFrame(frame.samples, frame.start, smoothedHz_ + frame.hzPerSecond * seconds, frame.hzPerSecond,
+              frame.noiseMedian);
+    return;
+  }
   votes_.clear();
   for (size_t j = first; j <= last; ++j) {
     const double seconds = (static_cast<double>(frame.start) - static_cast<double>(held_[j].start)) / kSampleRate;
@@ -221,6 +252,9 @@ void TextReader::ReadHeld(size_t index) {
   }
   const auto middle = votes_.begin() + static_cast<std::ptrdiff_t>(votes_.size() / 2);
   std::nth_element(votes_.begin(), middle, votes_.end());
+  smoothedHz_ = *middle;
+  smoothedAt_ = frame.start;
+  smoothedAge_ = 1;
   TakeFrame(frame.samples, frame.start, *middle, frame.hzPerSecond, frame.noiseMedian);
 }
 
@@ -230,6 +264,7 @@ void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample,
     started_ = true;
     origin_ = startSample;
     nextSample_ = startSample;
+    MakeRings();
   }
   if (noiseMedian > 0.0f) noiseScale_ = 1.0 / std::sqrt(static_cast<double>(noiseMedian) / kLn2 / kBlocksPerPixel);
   if (startSample > nextSample_) {
@@ -240,6 +275,7 @@ void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample,
       Restart();
       started_ = true;
       origin_ = startSample;
+      MakeRings();
     } else {
       Mix(nullptr, static_cast<size_t>(gap), hz, 0.0);
     }
@@ -262,16 +298,18 @@ void TextReader::Mix(const float* samples, size_t count, double hz, double hzPer
     const double middle = (static_cast<double>(done) + 0.5 * static_cast<double>(piece)) / kSampleRate;
     for (int i = 0; i < offsets_; ++i) {
       const double step = kTwoPi * (hz + hzPerSecond * middle + offsetHz_[i]) / kSampleRate;
-      std::complex<double> turn(std::cos(phase_[i]), -std::sin(phase_[i]));
-      const std::complex<double> rotate(std::cos(step), -std::sin(step));
-      std::complex<double> sum = 0.0;
+      // A piece is at most a block long: single precision keeps its turn
+      // exact enough; the phase from piece to piece is kept in double.
+      std::complex<float> turn(static_cast<float>(std::cos(phase_[i])), static_cast<float>(-std::sin(phase_[i])));
+      const std::complex<float> rotate(static_cast<float>(std::cos(step)), static_cast<float>(-std::sin(step)));
+      std::complex<float> sum = 0.0f;
       if (samples != nullptr) {
         for (size_t k = 0; k < piece; ++k) {
-          sum += static_cast<double>(samples[done + k]) * turn;
+          sum += samples[done + k] * turn;
           turn *= rotate;
         }
       }
-      partial_[i] += sum;
+      partial_[i] += std::complex<double>(sum);
       phase_[i] = std::fmod(phase_[i] + step * static_cast<double>(piece), kTwoPi);
     }
     done += piece;
@@ -299,6 +337,7 @@ void TextReader::AddBlock() {
     windowExcess_ += (excess - windowExcess_) / kEnergyMemoryBlocks;
     amplitude2_ = std::clamp(windowExcess_ / (kEnergyWindow * kKeyedShare), kLeastAmplitude2, kMostAmplitude2);
   }
+  ScoreShapes();
   Advance();
   Release(blocks_ - delayBlocks_);
 }
@@ -308,19 +347,48 @@ std::complex<double> TextReader::Sum(int stream, int64_t from, int64_t to) const
   return p[static_cast<size_t>(to & (kRing - 1))] - p[static_cast<size_t>(from & (kRing - 1))];
 }
 
-double TextReader::GlyphScore(const Glyph& glyph, int64_t start) const {
-  // The best of the oscillators: a character's strokes share one frequency.
+double TextReader::GlyphScoreNow(const Glyph& glyph, int64_t start) const {
   const LogBesselI0& lnI0 = LnI0();
   const double a2 = 2.0 * std::sqrt(amplitude2_);
   double best = kNever;
   for (int i = 0; i < offsets_; ++i) {
     double score = -amplitude2_ * glyph.setBlocks;
     for (const Segment& s : glyph.segments) {
-      score += lnI0(a2 * std::sqrt(std::norm(Sum(i, start + s.offset, start + s.offset + s.length))));
+      const Shape& shape = shapes_[static_cast<size_t>(s.shape)];
+      const int64_t from = start + s.offset + shape.first;
+      score += lnI0(a2 * std::sqrt(std::norm(Sum(i, from, from + shape.length))));
     }
     best = std::max(best, score);
   }
   return best;
+}
+
+void TextReader::ScoreShapes() {
+  const LogBesselI0& lnI0 = LnI0();
+  const double a2 = 2.0 * std::sqrt(amplitude2_);
+  for (size_t k = 0; k < shapes_.size(); ++k) {
+    const Shape& shape = shapes_[k];
+    const int64_t column = blocks_ - shape.first - shape.length;
+    if (column < 0) continue;
+    for (int i = 0; i < offsets_; ++i) {
+      const std::complex<double> z = Sum(i, column + shape.first, blocks_);
+      shapeTerms_[(static_cast<size_t>(column & (kTermRing - 1)) * shapes_.size() + k) * static_cast<size_t>(offsets_) +
+                  static_cast<size_t>(i)] = lnI0(a2 * std::sqrt(std::norm(z))) - amplitude2_ * shape.length;
+    }
+  }
+}
+
+double TextReader::GlyphScore(const Glyph& glyph, int64_t start) const {
+  // The best of the oscillators: a character's strokes share one frequency.
+  const size_t offsets = static_cast<size_t>(offsets_);
+  std::array<double, kMaxOffsets> score{};
+  for (const Segment& s : glyph.segments) {
+    const double* terms = &shapeTerms_[(static_cast<size_t>((start + s.offset) & (kTermRing - 1)) * shapes_.size() +
+                                        static_cast<size_t>(s.shape)) *
+                                       offsets];
+    for (size_t i = 0; i < offsets; ++i) score[i] += terms[i];
+  }
+  return *std::max_element(score.begin(), score.begin() + offsets_);
 }
 
 void TextReader::Advance() {
@@ -416,6 +484,7 @@ void TextReader::Flush() {
   while (heldRead_ < held_.size()) ReadHeld(heldRead_++);
   held_.clear();
   heldRead_ = 0;
+  smoothedAge_ = 0;
   if (!started_) return;
   Release(blocks_);
   decidedBefore_ = std::max(decidedBefore_, nextSample_);
@@ -443,7 +512,7 @@ void TextReader::Report(const Decided& d, int64_t nextStart) {
   scores_.resize(glyphs_.size());
   double best = kNever;
   for (size_t g = 0; g < glyphs_.size(); ++g) {
-    scores_[g] = d.start + glyphs_[g].width <= room ? GlyphScore(glyphs_[g], d.start) - glyphs_[g].cost : kNever;
+    scores_[g] = d.start + glyphs_[g].width <= room ? GlyphScoreNow(glyphs_[g], d.start) - glyphs_[g].cost : kNever;
     best = std::max(best, scores_[g]);
   }
   double total = 0.0;

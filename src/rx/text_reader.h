@@ -63,8 +63,14 @@ class TextReader {
 
  private:
   struct Segment {
-    int32_t offset;  // blocks from the character's start
-    int32_t length;  // blocks: one stroke
+    int32_t offset;  // blocks from the character's start to its column
+    int32_t shape;   // which stroke shape (rows) in that column
+  };
+  // A run of set pixels in a column: from `first` block of the column,
+  // `length` blocks. The font has a few dozen, shared by many glyphs.
+  struct Shape {
+    int32_t first;
+    int32_t length;
   };
   struct Glyph {
     char32_t character;
@@ -98,13 +104,21 @@ class TextReader {
   void ReadHeld(size_t index);
   // The programme afresh (after a long gap too).
   void Restart();
+  void MakeRings();
   void TakeFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
                  float noiseMedian);
   // `hz` at the first sample; samples null: silence.
   void Mix(const float* samples, size_t count, double hz, double hzPerSecond);
   void AddBlock();
   void Advance();
+  // A glyph's score at a start, from the shapes' terms as they were scored
+  // when each stroke ended (the programme's), and afresh at the amplitude
+  // measured now (a decided character's confidence).
   double GlyphScore(const Glyph& glyph, int64_t start) const;
+  double GlyphScoreNow(const Glyph& glyph, int64_t start) const;
+  // Each stroke shape's ln I0 term, for every oscillator, at the column
+  // start whose stroke ends at the newest block.
+  void ScoreShapes();
   // The sum of blocks from..to-1 of one oscillator's stream.
   std::complex<double> Sum(int stream, int64_t from, int64_t to) const;
   // The best chain's characters ending after `after`, oldest first.
@@ -114,11 +128,17 @@ class TextReader {
   void Report(const Decided& d, int64_t nextStart);
   uint64_t SampleOf(int64_t block) const;
 
-  static constexpr int64_t kRing = 4096;  // blocks of history kept
+  static constexpr int64_t kRing = 2048;  // blocks of history kept
+  // Column starts whose stroke terms are kept: more than the widest glyph.
+  static constexpr int64_t kTermRing = 1024;
   static constexpr int kMaxOffsets = 13;
 
   CharacterSink sink_;
   std::vector<Glyph> glyphs_;
+  std::vector<Shape> shapes_;
+  // ln I0(2a|z|) - a^2 L by shape, oscillator and column start (a ring of
+  // blocks), at the amplitude measured when the stroke ended.
+  std::vector<double> shapeTerms_;
   int32_t widest_ = 0;
   Speed speed_ = Speed::Cpm3;
   uint32_t blockSamples_ = 512;
@@ -143,9 +163,13 @@ class TextReader {
   double windowExcess_ = 0.0;
   int64_t releasedEnd_ = -1;
   uint64_t decidedBefore_ = 0;
-  std::deque<HeldFrame> held_;  // frames around the one read next
-  size_t heldRead_ = 0;         // how many of them have been read
+  std::deque<HeldFrame> held_;             // frames around the one read next
+  size_t heldRead_ = 0;                    // how many of them have been read
+  std::vector<std::vector<float>> spare_;  // frames' room to use again
   std::vector<double> votes_;
+  double smoothedHz_ = 0.0;  // the last median, at smoothedAt_
+  uint64_t smoothedAt_ = 0;
+  int smoothedAge_ = 0;  // frames read since it was taken
   std::vector<Decided> scratch_;
   std::vector<double> scores_;
 };
