@@ -225,7 +225,9 @@ TEST(TextReaderTest, EachPlotLineCarriesTheCharactersThatBeganInItOnceDecided) {
 
 TEST(TextReaderTest, ARetuneDecidesWhatIsPendingAndReadsAfresh) {
   const Speed speed = Speed::Cpm12;
-  Recording sent = Sent(U"QRZ", speed, 2, 5);
+  // Four columns of noise first: the track needs a moment to settle on a
+  // signal that starts at once.
+  Recording sent = Sent(U"QRZ", speed, 4, 5);
   Channel(sent.samples, -12.0, 19);
   Reading reading(speed);
   reading.Feed(sent.samples);
