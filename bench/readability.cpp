@@ -359,40 +359,10 @@ int Run(int argc, char** argv) {
   for (auto& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  for (size_t r = 0; r < receivers.size() && !textOnly; ++r) {
-    for (int mode : speeds) {
-      std::printf("\n%s receiver, %d cpm: mean readable characters of those counted (%d seeds)\n\n", receivers[r].name,
-                  mode == 0   ? 3
-                  : mode == 1 ? 6
-                              : 12,
-                  seeds);
-      std::printf("| channel |");
-      for (double snr : kSnrs) std::printf(" %g dB |", snr);
-      std::printf(" half read |\n|---|");
-      for (size_t k = 0; k <= kSnrs.size(); ++k) std::printf("---|");
-      std::printf("\n");
-      for (size_t c = 0; c < channels.size(); ++c) {
-        if (!only.empty() && std::find(only.begin(), only.end(), c) == only.end()) continue;
-        const std::vector<bool>& chars = counted[static_cast<size_t>(mode)][c];
-        const auto of = std::count(chars.begin(), chars.end(), true);
-        if (of == 10) {
-          std::printf("| %s |", channels[c].name);
-        } else {
-          std::printf("| %s (of %d) |", channels[c].name, static_cast<int>(of));
-        }
-        std::vector<double> read;
-        for (size_t k = 0; k < kSnrs.size(); ++k) {
-          read.push_back(sums[r][static_cast<size_t>(mode)][c][k] / static_cast<double>(seeds));
-          std::printf(" %.1f |", read.back());
-        }
-        std::printf(" %.1f dB |\n", HalfReadSnr(kSnrs, read, static_cast<double>(of) / 2.0));
-      }
-    }
-  }
-  for (int mode : speeds) {
-    if (!readText) break;
-    std::printf("\nText reader, %d cpm: mean characters read correctly of those counted (%d seeds)\n\n", CpmOf(mode),
-                seeds);
+  // One table: rows channel, columns SNR, the mean count of the characters
+  // that count, and the SNR where half of them read.
+  const auto printTable = [&](const std::string& title, const char* what, int mode, const std::vector<Row>& rows) {
+    std::printf("\n%s, %d cpm: mean %s of those counted (%d seeds)\n\n", title.c_str(), CpmOf(mode), what, seeds);
     std::printf("| channel |");
     for (double snr : kSnrs) std::printf(" %g dB |", snr);
     std::printf(" half read |\n|---|");
@@ -409,11 +379,20 @@ int Run(int argc, char** argv) {
       }
       std::vector<double> read;
       for (size_t k = 0; k < kSnrs.size(); ++k) {
-        read.push_back(textSums[static_cast<size_t>(mode)][c][k] / static_cast<double>(seeds));
+        read.push_back(rows[c][k] / static_cast<double>(seeds));
         std::printf(" %.1f |", read.back());
       }
       std::printf(" %.1f dB |\n", HalfReadSnr(kSnrs, read, static_cast<double>(of) / 2.0));
     }
+  };
+  for (size_t r = 0; r < receivers.size() && !textOnly; ++r) {
+    for (int mode : speeds) {
+      printTable(std::string(receivers[r].name) + " receiver", "readable characters", mode,
+                 sums[r][static_cast<size_t>(mode)]);
+    }
+  }
+  for (int mode : speeds) {
+    if (readText) printTable("Text reader", "characters read correctly", mode, textSums[static_cast<size_t>(mode)]);
   }
   std::printf("\nrun time %.0f s with %d threads\n", seconds, threads);
   return 0;
