@@ -179,7 +179,8 @@ void TextReader::MakeRings() {
 void TextReader::Restart() {
   offsets_ = std::min(kOffsets[IndexOf(speed_)], kMaxOffsets);
   const double pixelRate = kSampleRate / (TraitsOf(speed_).fftSize / 2.0);
-  for (int i = 0; i < offsets_; ++i) offsetHz_[i] = (i - (offsets_ - 1) / 2) * kOffsetStep * pixelRate;
+  const int centre = (offsets_ - 1) / 2;  // offsets_ is odd
+  for (int i = 0; i < offsets_; ++i) offsetHz_[i] = (i - centre) * kOffsetStep * pixelRate;
   // The centre first: the amplitude is measured on it.
   std::stable_sort(offsetHz_.begin(), offsetHz_.begin() + offsets_,
                    [](double x, double y) { return std::abs(x) < std::abs(y); });

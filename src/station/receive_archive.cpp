@@ -59,7 +59,8 @@ std::string ReceiveArchive::FreeSpaceProblem() {
 
 void ReceiveArchive::Fail(std::string reason) {
   Stop();
-  if (onStopped) onStopped("Archive stopped: " + reason + ".");
+  // Taken by value: the reason may be a member that stopping clears.
+  if (onStopped) onStopped("Archive stopped: " + std::move(reason) + ".");
 }
 
 void ReceiveArchive::SlotAnalysed(std::span<const int16_t, kSlotSamples> slot, const ReceivedSlotSettings& settings) {
