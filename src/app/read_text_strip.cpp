@@ -66,12 +66,7 @@ void ReadTextStrip::Mirror(const ReadTextLog& log, bool reading) {
   for (auto line = log.Lines().end() - static_cast<std::ptrdiff_t>(fresh); line != log.Lines().end(); ++line) {
     AppendLine(line->start, line->characters);
   }
-  if (!log.Pending().empty()) {
-    AppendLine(log.PendingStart(), log.Pending());
-    pendingShown_ = true;
-  }
-  linesShown_ = log.LinesRead();
-  revision_ = log.Revision();
+  AppendPendingLine(log);
   if (atBottom) bar->setValue(bar->maximum());
 }
 
@@ -80,12 +75,7 @@ void ReadTextStrip::ShowEverything(const ReadTextLog& log) {
   shown_ = Shown::Text;
   pendingShown_ = false;
   for (const ReadTextLine& line : log.Lines()) AppendLine(line.start, line.characters);
-  if (!log.Pending().empty()) {
-    AppendLine(log.PendingStart(), log.Pending());
-    pendingShown_ = true;
-  }
-  linesShown_ = log.LinesRead();
-  revision_ = log.Revision();
+  AppendPendingLine(log);
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
@@ -101,6 +91,15 @@ void ReadTextStrip::AppendLine(UtcTime start, std::span<const ReadCharacter> cha
     const char32_t code = c.character;
     at.insertText(QString::fromUcs4(&code, 1), IsDoubtful(c) ? doubtful : plain);
   }
+}
+
+void ReadTextStrip::AppendPendingLine(const ReadTextLog& log) {
+  if (!log.Pending().empty()) {
+    AppendLine(log.PendingStart(), log.Pending());
+    pendingShown_ = true;
+  }
+  linesShown_ = log.LinesRead();
+  revision_ = log.Revision();
 }
 
 void ReadTextStrip::RemovePendingLine() {

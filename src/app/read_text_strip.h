@@ -37,6 +37,9 @@ class ReadTextStrip final : public QPlainTextEdit {
   void ShowEverything(const ReadTextLog& log);
   void AppendLine(UtcTime start, std::span<const ReadCharacter> characters);
   void RemovePendingLine();
+  // The line being printed, if it holds a character; the log is then shown
+  // up to date.
+  void AppendPendingLine(const ReadTextLog& log);
 
   enum class Shown { Nothing, NeedsTracking, Text };
   Shown shown_ = Shown::Nothing;

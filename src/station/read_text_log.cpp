@@ -6,14 +6,14 @@
 namespace qvr {
 
 void ReadTextLog::CharacterDecided(const ReadCharacter& character, UtcTime heard) {
+  if (linesRead_ == 0 && pending_.empty()) firstHeard_ = heard;
   pending_.push_back(character);
-  pendingHeard_.push_back(heard);
   ++revision_;
 }
 
 UtcTime ReadTextLog::PendingStart() const {
   if (linesRead_ > 0) return lastLineEnd_;
-  return pendingHeard_.empty() ? UtcTime{} : pendingHeard_.front();
+  return pending_.empty() ? UtcTime{} : firstHeard_;
 }
 
 void ReadTextLog::LineRead(const TextLine& line, UtcTime start, UtcTime end) {
@@ -21,9 +21,7 @@ void ReadTextLog::LineRead(const TextLine& line, UtcTime start, UtcTime end) {
   // that began at its end or later belong to the next line and stay.
   const auto next = std::find_if(pending_.begin(), pending_.end(),
                                  [&](const ReadCharacter& c) { return c.startSample >= line.endSample; });
-  const auto taken = next - pending_.begin();
   pending_.erase(pending_.begin(), next);
-  pendingHeard_.erase(pendingHeard_.begin(), pendingHeard_.begin() + taken);
   lines_.push_back({line.line, start, line.characters});
   if (lines_.size() > kKeptLines) lines_.pop_front();
   lastLineEnd_ = end;

@@ -46,7 +46,7 @@ class ReadTextLog {
  private:
   std::deque<ReadTextLine> lines_;
   std::vector<ReadCharacter> pending_;
-  std::vector<UtcTime> pendingHeard_;  // when each pending character began
+  UtcTime firstHeard_{};  // when the first character read began
   UtcTime lastLineEnd_{};
   uint64_t linesRead_ = 0;
   uint64_t revision_ = 0;
