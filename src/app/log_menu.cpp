@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/archive_picture.h"
+#include "app/contact_dialog.h"
 #include "app/image_view.h"
 #include "app/main_window.h"
 #include "app/plot_saver.h"
@@ -27,6 +28,10 @@ namespace qvr {
 LogMenu::LogMenu(QMainWindow& window, Pictures pictures, const WindowServices& services, Station& station)
     : QObject(&window), window_(window), pictures_(pictures), services_(services), station_(station) {
   menu = window.menuBar()->addMenu("Log");
+  logContactAction = menu->addAction("Log contact...");
+  logContactAction->setShortcut(QKeySequence("Ctrl+L"));
+  logContactAction->setStatusTip("Append the contact to the ADIF log quillonvr.adi in the log folder");
+  menu->addSeparator();
   savePlotAction = menu->addAction("Save plot");
   savePlotAction->setShortcut(QKeySequence("Ctrl+S"));
   savePlotAction->setStatusTip("Save the Hell plot and the waterfall as pictures in the log folder");
@@ -47,6 +52,7 @@ LogMenu::LogMenu(QMainWindow& window, Pictures pictures, const WindowServices& s
   clockTimer->setSingleShot(true);
   clockTimer->setTimerType(Qt::PreciseTimer);
 
+  connect(logContactAction, &QAction::triggered, this, [this] { LogContact(); });
   connect(savePlotAction, &QAction::triggered, this, [this] { SavePlot(); });
   connect(archiveFolderAction, &QAction::triggered, this, [this] { ChooseFolder(); });
   connect(clockTimer, &QTimer::timeout, this, [this] { ClockTick(); });
@@ -161,6 +167,28 @@ void LogMenu::ChooseFolder() {
     archive_->Stop();
     ArchiveToggled(true);
   }
+}
+
+ContactDialog* LogMenu::MakeContactDialog() {
+  const QString selected = selectedReadText_ ? selectedReadText_() : QString();
+  const std::u32string selectedText = selected.toStdU32String();
+  const ContactDraft draft = station_.DraftContact(selectedText, ProgramSettings::DialFrequency());
+  return new ContactDialog(
+      draft,
+      [this, fromRig = draft.dialFromRig, tone = draft.toneHz](const LoggedContact& contact) -> std::string {
+        std::string reason = station_.LogContact(contact, ProgramSettings::LogFolder().toStdString(), QVR_VERSION);
+        // A dial typed here is remembered for the next contact; the rig's is read anew.
+        if (reason.empty() && !fromRig && contact.frequencyHz > tone)
+          ProgramSettings::SetDialFrequency(contact.frequencyHz - tone);
+        return reason;
+      },
+      services_.messages, &window_);
+}
+
+void LogMenu::LogContact() {
+  ContactDialog* dialog = MakeContactDialog();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
 }
 
 }  // namespace qvr

@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -14,6 +15,7 @@ class QTimer;
 namespace qvr {
 
 class ArchivePicture;
+class ContactDialog;
 class ImageView;
 class ReceiveArchive;
 class Station;
@@ -37,10 +39,20 @@ class LogMenu final : public QObject {
   ~LogMenu() override;
 
   QMenu* menu = nullptr;
+  QAction* logContactAction = nullptr;
   QAction *savePlotAction = nullptr, *archiveAction = nullptr, *archiveFolderAction = nullptr,
           *soundDevicesAction = nullptr;
   QLabel* clockLabel = nullptr;
   QTimer* clockTimer = nullptr;
+
+  // Where "Log contact" finds the read text the operator selected (none
+  // when unset).
+  void SetSelectedReadText(std::function<QString()> selected) { selectedReadText_ = std::move(selected); }
+  // "Log contact...": the dialog drafted from the station, appending to the
+  // contact log in the log folder.
+  void LogContact();
+  // Builds that dialog (for the menu item and tests).
+  ContactDialog* MakeContactDialog();
 
   // "Save plot": both pictures into the log folder, or one box saying why not.
   void SavePlot();
@@ -69,6 +81,7 @@ class LogMenu final : public QObject {
   // Each direction's fallback to the default is said once per choice.
   bool inputFallbackTold_ = false;
   bool outputFallbackTold_ = false;
+  std::function<QString()> selectedReadText_;
 };
 
 }  // namespace qvr

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "app/log_menu.h"
 #include "app/program_settings.h"
 #include "app/radio_group.h"
+#include "app/read_text_strip.h"
 #include "app/send_box_feed.h"
 #include "app/step_driver.h"
 #include "common/tuning.h"
@@ -73,6 +75,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   WireEvents();
   logMenu = new LogMenu(*this, LogMenu::Pictures{*waterfall, *plot}, services_, *station_);
   logMenu->setObjectName("logMenu");
+  // Text marked in the read text strip, while it is shown, names the other station.
+  logMenu->SetSelectedReadText(
+      [this] { return readTextAction->isChecked() ? readTextStrip->textCursor().selectedText() : QString(); });
   new CursorBlinkTimeout(this);  // the window owns it
 }
 

@@ -106,4 +106,13 @@ void ProgramSettings::SetPtt(const PttSettings& s) {
   store.setValue("gpio", s.gpio);
 }
 
+std::optional<uint64_t> ProgramSettings::DialFrequency() {
+  bool ok = false;
+  const qulonglong hz = Store().value("log/dial-hz").toULongLong(&ok);
+  if (!ok || hz == 0) return std::nullopt;
+  return hz;
+}
+
+void ProgramSettings::SetDialFrequency(uint64_t hz) { Store().setValue("log/dial-hz", static_cast<qulonglong>(hz)); }
+
 }  // namespace qvr

@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/ptt_line.h"
 #include "station/station_view.h"
 
@@ -44,6 +47,10 @@ class ProgramSettings {
   // the serial lines of the set-up panel's port.
   static PttSettings Ptt();
   static void SetPtt(const PttSettings& settings);
+  // The rig's dial frequency the operator typed in the contact log's
+  // dialog, in Hz; nullopt until one was typed.
+  static std::optional<uint64_t> DialFrequency();
+  static void SetDialFrequency(uint64_t hz);
 };
 
 }  // namespace qvr

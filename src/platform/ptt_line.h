@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qvr {
@@ -42,6 +44,9 @@ class PttLine {
   virtual bool Release() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // The rig's dial frequency in Hz, asked over CAT; nullopt while closed,
+  // for a path without a rig to ask, or when the rig cannot say.
+  virtual std::optional<uint64_t> DialFrequencyHz() { return std::nullopt; }
 };
 
 // Makes the keying path for a method other than the serial lines; nullptr

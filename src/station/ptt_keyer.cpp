@@ -64,4 +64,10 @@ void PttKeyer::UnkeyPtt() {
   Say(kCannotReleaseText);
 }
 
+std::optional<uint64_t> PttKeyer::DialFrequencyHz() {
+  // A CM108 interface keys through hamlib's dummy rig: no dial to ask.
+  if (settings_.method != PttMethod::HamlibCat || !PttPortOpen()) return std::nullopt;
+  return line_->DialFrequencyHz();
+}
+
 }  // namespace qvr

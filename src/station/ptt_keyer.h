@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ class PttKeyer {
   void CloseForExit() { CloseLine(); }
 
   bool PttPortOpen() const { return line_ && line_->IsOpen(); }
+  // The rig's dial frequency while keying by CAT command; nullopt otherwise.
+  std::optional<uint64_t> DialFrequencyHz();
 
  private:
   void OpenLine();

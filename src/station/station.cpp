@@ -106,7 +106,9 @@ void Station::KeepReadText() {
   const uint64_t received = receiver_->SamplesReceived();
   // Characters first: a line takes its own from the pending ones.
   for (const ReadCharacter& c : charactersDecided_) {
-    readText_.CharacterDecided(c, TimeOfSample(now, received, c.startSample));
+    const UtcTime heard = TimeOfSample(now, received, c.startSample);
+    readText_.CharacterDecided(c, heard);
+    contactPrefill_.CharacterRead(c.character, heard, settings_.callsign);
   }
   for (const TextLine& line : linesRead_) {
     readText_.LineRead(line, TimeOfSample(now, received, line.startSample),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "rx/capture_handover.h"
 #include "rx/receive_settings.h"
 #include "rx/receiver.h"
+#include "station/contact_prefill.h"
 #include "station/deferred_message_box.h"
+#include "station/logged_contact.h"
 #include "station/ptt_keyer.h"
 #include "station/read_text_log.h"
 #include "station/refill_result.h"
@@ -150,6 +153,18 @@ class Station {
   const ReadTextLog& ReadText() const { return readText_; }
   void SetClock(const UtcClock& clock) { clock_ = &clock; }
 
+  // The contact log. The contact as its dialog first shows it: from the
+  // first Tx ON or character read since the last contact logged (else now)
+  // to now, the last callsign read or, when the operator selected read text,
+  // the selection's, the own callsign, the dial frequency (the rig's over
+  // CAT, else `typedDialHz`) and the tuned tone.
+  ContactDraft DraftContact(std::u32string_view selectedText, std::optional<uint64_t> typedDialHz);
+  // Appends the contact to the log in `folder`; returns why it cannot (the
+  // log is then as it was), or an empty string. On success the next contact
+  // starts afresh and the contact-logged listener is told.
+  std::string LogContact(const LoggedContact& contact, const std::string& folder, std::string_view programVersion);
+  void SetContactLoggedListener(ContactLoggedListener listener) { contactLogged_ = std::move(listener); }
+
   // The program is ending: the transmitter is released and the devices closed.
   void Shutdown();
 
@@ -232,6 +247,8 @@ class Station {
   ReadTextLog readText_;
   std::vector<ReadCharacter> charactersDecided_;
   std::vector<TextLine> linesRead_;
+  ContactPrefill contactPrefill_;
+  ContactLoggedListener contactLogged_;
 };
 
 }  // namespace qvr

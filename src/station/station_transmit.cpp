@@ -3,6 +3,7 @@
 // its device and PTT order, tune-up, beacon, the Morse identification and the
 // playback refill.
 #include "common/constants.h"
+#include "platform/utc_clock.h"
 #include "station/station.h"
 
 namespace qvr {
@@ -34,6 +35,7 @@ void Station::StartTransmit() {
   ring_.Clear();
   playback_.OpenPlayback(kSampleRate);
   ptt_.KeyPtt();
+  contactPrefill_.TransmitStarted(clock_->Now());
 }
 
 // Playback stops at once; the transmitter is released before a failed input

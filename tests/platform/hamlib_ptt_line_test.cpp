@@ -90,6 +90,27 @@ TEST(HamlibPttLine, RigBehindTheDaemonStartsReleasedAndIsReleasedByClose) {
   EXPECT_EQ(rig.Ptt(), false);
 }
 
+// The contact log asks the rig's dial over the same CAT path that keys it.
+TEST(HamlibPttLine, ReadsTheDialFrequencyOverCat) {
+  HamlibPttLine dummy(Cat(1));
+  EXPECT_EQ(dummy.DialFrequencyHz(), std::nullopt);  // closed
+  ASSERT_TRUE(dummy.Open());
+  const std::optional<uint64_t> dial = dummy.DialFrequencyHz();
+  ASSERT_TRUE(dial.has_value());
+  EXPECT_GT(*dial, 0u);
+
+  test::RigctldServer rig;
+  ASSERT_TRUE(rig.Ready());
+  HamlibPttLine line(Cat(2, rig.Address()));
+  ASSERT_TRUE(line.Open());
+  for (const uint64_t hz : {144'300'000ull, 432'212'345ull}) {
+    ASSERT_TRUE(rig.SetFrequency(hz));
+    EXPECT_EQ(line.DialFrequencyHz(), hz);
+  }
+  rig.Stop();
+  EXPECT_EQ(line.DialFrequencyHz(), std::nullopt);  // the rig cannot say
+}
+
 TEST(HamlibPttLine, KeyFailsWhenTheRigGoesAway) {
   test::RigctldServer rig;
   ASSERT_TRUE(rig.Ready());

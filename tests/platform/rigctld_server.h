@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,6 +55,8 @@ class RigctldServer {
     return std::nullopt;
   }
   bool SetPtt(bool on) const { return Ask(on ? "T 1" : "T 0").empty(); }
+  // Tunes the daemon's dummy rig, as an operator turns the dial.
+  bool SetFrequency(uint64_t hz) const { return Ask("F " + std::to_string(hz)).empty(); }
 
   void Stop() {
     if (pid_ <= 0) return;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct FakePttLog {
   bool failOpen = false;
   bool failKey = false;
   bool failRelease = false;
+  // What an open line answers for the rig's dial frequency.
+  std::optional<uint64_t> dialHz;
 };
 
 class FakePttLine final : public PttLine {
@@ -49,6 +53,7 @@ class FakePttLine final : public PttLine {
     open_ = false;
   }
   bool IsOpen() const override { return open_; }
+  std::optional<uint64_t> DialFrequencyHz() override { return open_ ? log_.dialHz : std::nullopt; }
 
  private:
   FakePttLog& log_;

@@ -16,7 +16,7 @@ namespace qvr {
 // Both sides are built from the same sources by the same compiler, so C++
 // types may cross; the version refuses a module left over from another
 // build. Raise it whenever this table or a type it names changes.
-inline constexpr int kHamlibModuleVersion = 1;
+inline constexpr int kHamlibModuleVersion = 2;
 
 struct HamlibModuleTable {
   int version;  // first in every version, so any module's can be read

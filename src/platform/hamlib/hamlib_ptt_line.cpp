@@ -116,6 +116,14 @@ std::optional<bool> HamlibPttLine::ReadBack() {
   return ptt != RIG_PTT_OFF;
 }
 
+std::optional<uint64_t> HamlibPttLine::DialFrequencyHz() {
+  if (rig_ == nullptr || settings_.method != PttMethod::HamlibCat) return std::nullopt;
+  const NumericLocaleC numericLocale;
+  freq_t hz = 0;
+  if (rig_get_freq(rig_, RIG_VFO_CURR, &hz) != RIG_OK || !(hz >= 1.0 && hz < 1e12)) return std::nullopt;
+  return static_cast<uint64_t>(hz + 0.5);
+}
+
 HamlibPttLines::HamlibPttLines() { QuietHamlib(); }
 
 std::unique_ptr<PttLine> HamlibPttLines::MakeLine(const PttSettings& settings) {

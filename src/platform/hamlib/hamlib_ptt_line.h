@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class HamlibPttLine final : public PttLine {
   // hamlib's own answer to "is the transmitter keyed?"; nullopt when the
   // line is closed or the rig cannot say.
   std::optional<bool> ReadBack();
+  // The current VFO's frequency, for CAT keying only (a CM108 path runs on
+  // hamlib's dummy rig, whose frequency means nothing).
+  std::optional<uint64_t> DialFrequencyHz() override;
 
  private:
   bool Configure();
