@@ -23,7 +23,7 @@ std::string Text(const QLineEdit* box) { return box->text().trimmed().toStdStrin
 
 std::string DialogTimeText(UtcTime time) {
   const std::tm f = UtcFields(time);
-  char text[32];
+  char text[80];  // room for any int the fields could hold
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.tm_year + 1900, f.tm_mon + 1, f.tm_mday,
                 f.tm_hour, f.tm_min, f.tm_sec);
   return text;

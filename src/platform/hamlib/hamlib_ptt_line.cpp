@@ -119,6 +119,8 @@ std::optional<bool> HamlibPttLine::ReadBack() {
 std::optional<uint64_t> HamlibPttLine::DialFrequencyHz() {
   if (rig_ == nullptr || settings_.method != PttMethod::HamlibCat) return std::nullopt;
   const NumericLocaleC numericLocale;
+  // hamlib answers from its cache for a while; the dial may have been turned since.
+  rig_set_cache_timeout_ms(rig_, HAMLIB_CACHE_FREQ, 0);
   freq_t hz = 0;
   if (rig_get_freq(rig_, RIG_VFO_CURR, &hz) != RIG_OK || !(hz >= 1.0 && hz < 1e12)) return std::nullopt;
   return static_cast<uint64_t>(hz + 0.5);
