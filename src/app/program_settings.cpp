@@ -18,6 +18,7 @@ constexpr const char* kInputDeviceKey = "sound/input";
 constexpr const char* kOutputDeviceKey = "sound/output";
 
 constexpr const char* kPttGroup = "ptt";
+constexpr const char* kNetworkGroup = "network";
 
 QSettings Store() { return QSettings("QuillonVR", "QuillonVR"); }
 
@@ -104,6 +105,28 @@ void ProgramSettings::SetPtt(const PttSettings& s) {
   store.setValue("rigSpeed", s.rigSpeed);
   store.setValue("hidrawPath", QString::fromStdString(s.hidrawPath));
   store.setValue("gpio", s.gpio);
+}
+
+NetworkSettings ProgramSettings::Network() {
+  QSettings store = Store();
+  store.beginGroup(kNetworkGroup);
+  NetworkSettings s;
+  s.on = store.value("on", s.on).toBool();
+  s.target.host = store.value("host", QString::fromStdString(s.target.host)).toString().toStdString();
+  const int port = store.value("port", s.target.port).toInt();
+  if (port > 0 && port <= 65535) s.target.port = static_cast<uint16_t>(port);
+  const int ttl = store.value("ttl", s.target.multicastTtl).toInt();
+  if (ttl >= 1 && ttl <= 255) s.target.multicastTtl = ttl;
+  return s;
+}
+
+void ProgramSettings::SetNetwork(const NetworkSettings& s) {
+  QSettings store = Store();
+  store.beginGroup(kNetworkGroup);
+  store.setValue("on", s.on);
+  store.setValue("host", QString::fromStdString(s.target.host));
+  store.setValue("port", s.target.port);
+  store.setValue("ttl", s.target.multicastTtl);
 }
 
 }  // namespace qvr

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/ptt_line.h"
+#include "platform/udp_socket.h"
 #include "station/station_view.h"
 
 namespace qvr {
@@ -15,6 +16,14 @@ namespace qvr {
 // port). Missing or unknown values read as the defaults.
 // The capture ranges the Receiver menu offers, Hz either side of the tuning.
 inline constexpr int kCaptureRangeChoices[] = {300, 500, 1000};
+
+// The network messages: whether they are sent, and where.
+struct NetworkSettings {
+  bool on = true;
+  UdpTarget target;
+
+  bool operator==(const NetworkSettings&) const = default;
+};
 
 class ProgramSettings {
  public:
@@ -44,6 +53,10 @@ class ProgramSettings {
   // the serial lines of the set-up panel's port.
   static PttSettings Ptt();
   static void SetPtt(const PttSettings& settings);
+  // The network messages (group "network"); on, to 127.0.0.1 port 2237 by
+  // default.
+  static NetworkSettings Network();
+  static void SetNetwork(const NetworkSettings& settings);
 };
 
 }  // namespace qvr

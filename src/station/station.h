@@ -149,6 +149,9 @@ class Station {
   // until one is set).
   const ReadTextLog& ReadText() const { return readText_; }
   void SetClock(const UtcClock& clock) { clock_ = &clock; }
+  // The tracking receiver's signal level over its noise floor now, as
+  // amplitudes; 0 while it does not print the plot.
+  float SignalOverNoise() const;
 
   // The program is ending: the transmitter is released and the devices closed.
   void Shutdown();
