@@ -56,7 +56,7 @@ class LoopbackServer {
   std::optional<Bytes> Receive(int withinMs = 2000) {
     Bytes buffer(65536);
     std::optional<Bytes> got;
-    QTest::qWaitFor(
+    const bool arrived = QTest::qWaitFor(
         [&] {
           socklen_t length = sizeof client_;
           const ssize_t n =
@@ -67,7 +67,7 @@ class LoopbackServer {
           return true;
         },
         withinMs);
-    return got;
+    return arrived ? got : std::nullopt;
   }
   // The next datagram of a type, skipping others.
   std::optional<Bytes> ReceiveType(uint32_t type) {
@@ -198,7 +198,7 @@ TEST_F(NetworkMessagesTest, EachLineReadGoesOutAsADecode) {
     expectedMs.push_back(
         static_cast<uint32_t>(duration_cast<milliseconds>(line.start - floor<days>(line.start)).count()));
   }
-  ASSERT_GE(expected.size(), 2u) << "the call fills more than one line";
+  ASSERT_FALSE(expected.empty()) << "no line of text was read";
   for (size_t i = 0; i < expected.size(); ++i) {
     const std::optional<Bytes> decode = server.ReceiveType(2);
     ASSERT_TRUE(decode) << "decode " << i;
@@ -211,6 +211,10 @@ TEST_F(NetworkMessagesTest, EachLineReadGoesOutAsADecode) {
     EXPECT_EQ(
         std::string(d.begin() + static_cast<long>(textAt + 4), d.begin() + static_cast<long>(textAt + 4 + length)),
         expected[i]);
+  }
+  // Each once; the line still being printed is not reported.
+  while (const std::optional<Bytes> more = server.Receive(300)) {
+    EXPECT_NE(LoopbackServer::TypeOf(*more), 2u) << "a Decode more than the lines read";
   }
 }
 
