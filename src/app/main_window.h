@@ -172,6 +172,7 @@ class MainWindow final : public QMainWindow {
   void ApplyNetworkSettings(const NetworkSettings& settings);
   void ReportStatus();
   void ReportReadText();
+  // A ContactLoggedListener for the contact log: QSO Logged and Logged ADIF.
   void ReportContactLogged(const LoggedContact& contact, std::string_view adifRecord);
   void HaltTransmitRequested();
   void FreeTextArrived(const FreeTextCommand& command);

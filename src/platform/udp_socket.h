@@ -23,15 +23,13 @@ struct UdpTarget {
 // A UDP socket that sends to one target and takes datagrams from it.
 //
 // Contract: Open() resolves the target (numeric addresses need no name
-// service), makes a socket of its family on an ephemeral port and returns
-// false, with a reason in `error`, when that fails; an open socket is
-// closed first. To a multicast group it sends with the target's TTL and with
-// loopback on, so programs on this machine hear it too. Send() never blocks
-// (a datagram the system cannot take now is dropped) and returns whether it
-// went. Receive() never blocks: it gives the next waiting datagram that came
-// from the target's address and port (with a multicast group, from the
-// target's port on any host), dropping others, or nothing. Descriptor() is
-// the socket's file descriptor for a watcher of readability, -1 while closed.
+// service; an IPv4 address is preferred when a name has both), makes a socket of its family on an ephemeral port and
+// returns false, with a reason in `error`, when that fails; an open socket is closed first. To a multicast group it
+// sends with the target's TTL and with loopback on, so programs on this machine hear it too. Send() never blocks (a
+// datagram the system cannot take now is dropped) and returns whether it went. Receive() never blocks: it gives the
+// next waiting datagram that came from the target's address and port (with a multicast group, from the target's port on
+// any host), dropping others, or nothing. Descriptor() is the socket's file descriptor for a watcher of readability, -1
+// while closed.
 class UdpSocket {
  public:
   virtual ~UdpSocket() = default;

@@ -67,7 +67,15 @@ bool PosixUdpSocket::Open(const UdpTarget& target, std::string& error) {
     return false;
   }
   const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> results(found, &freeaddrinfo);
-  const addrinfo& first = *found;
+  // Servers listen on IPv4 as a rule, and "localhost" often names ::1 first.
+  const addrinfo* chosen = found;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET) {
+      chosen = a;
+      break;
+    }
+  }
+  const addrinfo& first = *chosen;
   const int fd = socket(first.ai_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = std::string("cannot make a socket: ") + std::strerror(errno);
