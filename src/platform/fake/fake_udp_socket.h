@@ -31,6 +31,7 @@ class FakeUdpSocket final : public UdpSocket {
     incoming.pop_front();
     return next;
   }
+  // A made-up descriptor: nothing real is there to watch.
   int Descriptor() const override { return open_ ? 3 : -1; }
   bool IsOpen() const { return open_; }
 
