@@ -54,6 +54,7 @@ int main(int argc, char* argv[]) {
   qvr::PlatformServices platform;
   qvr::MainWindow form(platform.Services());
   form.OfferPttMethods(platform.PttLines(), [&platform] { return platform.RigModels(); });
+  form.OfferNetworkMessages(platform.Network());
   form.show();
   const int status = app.exec();
   // A signal that waited for the transmitter's release ends the program now,

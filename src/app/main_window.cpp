@@ -19,6 +19,7 @@
 #include "app/cursor_blink_timeout.h"
 #include "app/image_view.h"
 #include "app/log_menu.h"
+#include "app/network_link.h"
 #include "app/program_settings.h"
 #include "app/radio_group.h"
 #include "app/read_text_strip.h"
@@ -179,6 +180,7 @@ void MainWindow::MirrorStation() {
     FocusSendBox();
   }
   steps_->ViewChanged(view);
+  ReportStatus();
 }
 
 void MainWindow::ShowAnalysedSlot() {
@@ -186,6 +188,8 @@ void MainWindow::ShowAnalysedSlot() {
   plot->ShowChanges();
   ShowTrackedFrequency();
   ShowReadText();
+  ReportReadText();
+  ReportStatus();
 }
 
 void MainWindow::ShowPosition(QPlainTextEdit* memo, int position) {
@@ -286,6 +290,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   station_->Shutdown();
+  ReportStatus();
+  if (network) network->Stop();  // the Close, once the transmitter is released
   QMainWindow::closeEvent(event);
 }
 

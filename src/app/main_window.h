@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -23,6 +24,7 @@ class HelpOpener;
 class ImageView;
 class LogMenu;
 class MessageBox;
+class NetworkLink;
 class PttLineMaker;
 struct PttSettings;
 class RadioGroup;
@@ -35,6 +37,10 @@ class SoundOutput;
 class SoundDeviceCatalog;
 class Station;
 class StepDriver;
+struct FreeTextCommand;
+struct LoggedContact;
+struct NetworkSettings;
+class UdpSocket;
 class UtcClock;
 struct StationView;
 
@@ -93,6 +99,10 @@ class MainWindow final : public QMainWindow {
   // the rig models of `rigModels`, asked each time it opens (none without).
   void OfferPttMethods(PttLineMaker& lines, std::function<std::vector<RigModelEntry>()> rigModels = {});
   bool Activated() const;
+  // Sends the station's doings to other programs in WSJT-X's UDP messages
+  // through `socket` as stored (the "Station" menu's "Network messages..."),
+  // and takes their Halt Tx, Free Text and Replay.
+  void OfferNetworkMessages(UdpSocket& socket);
 
  protected:
   bool event(QEvent* event) override;
@@ -157,6 +167,15 @@ class MainWindow final : public QMainWindow {
   bool TestPtt(const PttSettings& settings);
   // A signal asked the program to end: released and closed on this thread.
   void EndRequestedBySignal();
+  // The network messages: the dialog, what they report, and the commands.
+  void NetworkMessagesClicked();
+  void ApplyNetworkSettings(const NetworkSettings& settings);
+  void ReportStatus();
+  void ReportReadText();
+  // A ContactLoggedListener for the contact log: QSO Logged and Logged ADIF.
+  void ReportContactLogged(const LoggedContact& contact, std::string_view adifRecord);
+  void HaltTransmitRequested();
+  void FreeTextArrived(const FreeTextCommand& command);
 
   ImageView* waterfall = nullptr;
   ImageView* plot = nullptr;
@@ -196,6 +215,9 @@ class MainWindow final : public QMainWindow {
   QMenu* stationMenu = nullptr;
   QAction* pttMethodAction = nullptr;
   QTimer* pttTestTimer = nullptr;
+  // Made by OfferNetworkMessages.
+  QAction* networkAction = nullptr;
+  NetworkLink* network = nullptr;
 
   WindowServices services_;
   std::unique_ptr<SendBoxFeed> textBoxes_;

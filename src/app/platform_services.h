@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "platform/hamlib/hamlib_module.h"
 #include "platform/posix/posix_serial_line.h"
+#include "platform/posix/posix_udp_socket.h"
 #include "platform/pulse/pulse_device_catalog.h"
 #include "platform/pulse/pulse_sound_input.h"
 #include "platform/pulse/pulse_sound_output.h"
@@ -21,6 +22,8 @@ class PlatformServices {
   // The keying paths of the methods beside the serial lines.
   PttLineMaker& PttLines() { return hamlib_; }
   std::vector<RigModelEntry> RigModels() { return hamlib_.RigModels(); }
+  // The network messages' socket.
+  UdpSocket& Network() { return network_; }
 
  private:
   QtMessageBox messages_;
@@ -31,6 +34,7 @@ class PlatformServices {
   HamlibModule hamlib_;
   PulseDeviceCatalog soundDevices_;
   SystemUtcClock clock_;
+  PosixUdpSocket network_;
 };
 
 }  // namespace qvr

@@ -18,6 +18,7 @@ constexpr const char* kInputDeviceKey = "sound/input";
 constexpr const char* kOutputDeviceKey = "sound/output";
 
 constexpr const char* kPttGroup = "ptt";
+constexpr const char* kNetworkGroup = "network";
 
 QSettings Store() { return QSettings("QuillonVR", "QuillonVR"); }
 
@@ -114,5 +115,26 @@ std::optional<uint64_t> ProgramSettings::DialFrequency() {
 }
 
 void ProgramSettings::SetDialFrequency(uint64_t hz) { Store().setValue("log/dial-hz", static_cast<qulonglong>(hz)); }
+NetworkSettings ProgramSettings::Network() {
+  QSettings store = Store();
+  store.beginGroup(kNetworkGroup);
+  NetworkSettings s;
+  s.on = store.value("on", s.on).toBool();
+  s.target.host = store.value("host", QString::fromStdString(s.target.host)).toString().toStdString();
+  const int port = store.value("port", s.target.port).toInt();
+  if (port > 0 && port <= 65535) s.target.port = static_cast<uint16_t>(port);
+  const int ttl = store.value("ttl", s.target.multicastTtl).toInt();
+  if (ttl >= 1 && ttl <= 255) s.target.multicastTtl = ttl;
+  return s;
+}
+
+void ProgramSettings::SetNetwork(const NetworkSettings& s) {
+  QSettings store = Store();
+  store.beginGroup(kNetworkGroup);
+  store.setValue("on", s.on);
+  store.setValue("host", QString::fromStdString(s.target.host));
+  store.setValue("port", s.target.port);
+  store.setValue("ttl", s.target.multicastTtl);
+}
 
 }  // namespace qvr

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/ptt_line.h"
+#include "platform/udp_socket.h"
 #include "station/station_view.h"
 
 namespace qvr {
@@ -18,6 +19,14 @@ namespace qvr {
 // port). Missing or unknown values read as the defaults.
 // The capture ranges the Receiver menu offers, Hz either side of the tuning.
 inline constexpr int kCaptureRangeChoices[] = {300, 500, 1000};
+
+// The network messages: whether they are sent, and where.
+struct NetworkSettings {
+  bool on = true;
+  UdpTarget target;
+
+  bool operator==(const NetworkSettings&) const = default;
+};
 
 class ProgramSettings {
  public:
@@ -51,6 +60,10 @@ class ProgramSettings {
   // dialog, in Hz; nullopt until one was typed.
   static std::optional<uint64_t> DialFrequency();
   static void SetDialFrequency(uint64_t hz);
+  // The network messages (group "network"); on, to 127.0.0.1 port 2237 by
+  // default.
+  static NetworkSettings Network();
+  static void SetNetwork(const NetworkSettings& settings);
 };
 
 }  // namespace qvr

@@ -118,6 +118,12 @@ void Station::KeepReadText() {
   linesRead_.clear();
 }
 
+float Station::SignalOverNoise() const {
+  if (!receiver_ || receiverKind_ != ReceiverKind::Tracking) return 0.0f;
+  const TrackingReceiver& tracking = receiver_->Tracking();
+  return tracking.NoiseLevel() > 0.0f ? tracking.SignalLevel() / tracking.NoiseLevel() : 0.0f;
+}
+
 bool Station::LoadStationConfig() { return !::qvr::LoadStationConfig(kConfigFileName, settings_, messages_, ptt_); }
 
 void Station::SetSpeed(Speed speed) {

@@ -152,6 +152,9 @@ class Station {
   // until one is set).
   const ReadTextLog& ReadText() const { return readText_; }
   void SetClock(const UtcClock& clock) { clock_ = &clock; }
+  // The tracking receiver's signal level over its noise floor now, as
+  // amplitudes; 0 while it does not print the plot.
+  float SignalOverNoise() const;
 
   // The contact log. The contact as its dialog first shows it: from the
   // first Tx ON or character read since the last contact logged (else now)
