@@ -42,6 +42,9 @@ LogMenu::LogMenu(QMainWindow& window, Pictures pictures, const WindowServices& s
 
   // One label, one timer that fires just after each whole second.
   clockLabel = new QLabel(&window);
+  periodLabel = new QLabel(&window);
+  periodLabel->hide();
+  window.statusBar()->addPermanentWidget(periodLabel);
   window.statusBar()->addPermanentWidget(clockLabel);
   clockTimer = new QTimer(this);
   clockTimer->setSingleShot(true);
@@ -101,6 +104,7 @@ void LogMenu::ClockTick() {
   const UtcTime now = services_.clock.Now();
   clockLabel->setText(QString::fromStdString(FormatUtcStatus(now)));
   clockTimer->start(MillisecondsToNextSecond(now));
+  ShowPeriod();
   // Told here, from a timer of its own, rather than inside a receive or
   // transmit step: the box waits in a nested event loop.
   if (!inputFallbackTold_ && services_.soundIn.OpenedDefaultInstead()) {
@@ -117,6 +121,12 @@ void LogMenu::ClockTick() {
                                 "\" is missing: transmitting to the desktop default instead.",
                             MessageIcon::Warning);
   }
+}
+
+void LogMenu::ShowPeriod() {
+  const std::string text = station_.PeriodStatus();
+  periodLabel->setVisible(!text.empty());
+  periodLabel->setText(QString::fromStdString(text));
 }
 
 SoundDevicesDialog* LogMenu::MakeSoundDevicesDialog() {

@@ -32,7 +32,11 @@ namespace qvr {
 namespace {
 
 // Each toggle button shows the action its next click takes.
-const char* TxButtonCaption(const StationView& view) { return view.txButtonShowsOff ? "Tx OFF" : "Tx ON"; }
+// Armed for timed periods, a click disarms, also while keyed.
+const char* TxButtonCaption(const StationView& view) {
+  if (view.armedForPeriods) return "Disarm";
+  return view.txButtonShowsOff ? "Tx OFF" : "Tx ON";
+}
 const char* TuneButtonCaption(const StationView& view) {
   return view.tuneButtonShowsCancel ? "Tune Up Cancel" : "Tune Up";
 }
@@ -73,6 +77,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   WireEvents();
   logMenu = new LogMenu(*this, LogMenu::Pictures{*waterfall, *plot}, services_, *station_);
   logMenu->setObjectName("logMenu");
+  BuildPeriodMenu();
   new CursorBlinkTimeout(this);  // the window owns it
 }
 
@@ -173,6 +178,7 @@ void MainWindow::MirrorStation() {
     if (view.transmitting) setupPanel->hide();
     FocusSendBox();
   }
+  ShowPeriodState(view);
   steps_->ViewChanged(view);
 }
 

@@ -157,6 +157,14 @@ class MainWindow final : public QMainWindow {
   bool TestPtt(const PttSettings& settings);
   // A signal asked the program to end: released and closed on this thread.
   void EndRequestedBySignal();
+  // Timed transmit periods: the Station menu's items, the stored choice, and
+  // the one timer to the armed transmitter's next edge.
+  void BuildPeriodMenu();
+  QMenu* StationMenu();
+  void PeriodsChosen();
+  void SchedulePeriodEdge();
+  void PeriodEdgeReached();
+  void ShowPeriodState(const StationView& view);
 
   ImageView* waterfall = nullptr;
   ImageView* plot = nullptr;
@@ -196,6 +204,13 @@ class MainWindow final : public QMainWindow {
   QMenu* stationMenu = nullptr;
   QAction* pttMethodAction = nullptr;
   QTimer* pttTestTimer = nullptr;
+  // "Transmit periods": off, then one radio item per kPeriodLengths entry;
+  // first or second period.
+  QMenu* periodsMenu = nullptr;
+  QAction* periodsOffAction = nullptr;
+  std::vector<QAction*> periodLengthActions;
+  QAction *firstPeriodAction = nullptr, *secondPeriodAction = nullptr;
+  QTimer* periodEdgeTimer = nullptr;
 
   WindowServices services_;
   std::unique_ptr<SendBoxFeed> textBoxes_;

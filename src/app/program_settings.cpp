@@ -18,6 +18,7 @@ constexpr const char* kInputDeviceKey = "sound/input";
 constexpr const char* kOutputDeviceKey = "sound/output";
 
 constexpr const char* kPttGroup = "ptt";
+constexpr const char* kPeriodsGroup = "periods";
 
 QSettings Store() { return QSettings("QuillonVR", "QuillonVR"); }
 
@@ -104,6 +105,25 @@ void ProgramSettings::SetPtt(const PttSettings& s) {
   store.setValue("rigSpeed", s.rigSpeed);
   store.setValue("hidrawPath", QString::fromStdString(s.hidrawPath));
   store.setValue("gpio", s.gpio);
+}
+
+PeriodChoice ProgramSettings::TransmitPeriods() {
+  QSettings store = Store();
+  store.beginGroup(kPeriodsGroup);
+  PeriodChoice c;
+  c.on = store.value("on", false).toBool();
+  const std::chrono::milliseconds length(store.value("lengthMs", 0).toLongLong());
+  if (IsOfferedPeriodLength(length)) c.length = length;
+  c.second = store.value("second", false).toBool();
+  return c;
+}
+
+void ProgramSettings::SetTransmitPeriods(const PeriodChoice& c) {
+  QSettings store = Store();
+  store.beginGroup(kPeriodsGroup);
+  store.setValue("on", c.on);
+  store.setValue("lengthMs", static_cast<qlonglong>(c.length.count()));
+  store.setValue("second", c.second);
 }
 
 }  // namespace qvr

@@ -5,6 +5,7 @@
 
 #include "platform/ptt_line.h"
 #include "station/station_view.h"
+#include "station/transmit_periods.h"
 
 namespace qvr {
 
@@ -44,6 +45,10 @@ class ProgramSettings {
   // the serial lines of the set-up panel's port.
   static PttSettings Ptt();
   static void SetPtt(const PttSettings& settings);
+  // Timed transmit periods (group "periods"): off, 30 s and first periods
+  // unless stored; a stored length not offered reads as 30 s.
+  static PeriodChoice TransmitPeriods();
+  static void SetTransmitPeriods(const PeriodChoice& choice);
 };
 
 }  // namespace qvr

@@ -10,7 +10,8 @@ add_library(quillon_window STATIC
   main_window_ptt.cpp ptt_dialog.cpp ending_signal_watch.cpp
   log_menu.cpp plot_saver.cpp sound_devices_dialog.cpp archive_picture.cpp archive_picture_png.cpp
   cursor_blink_timeout.cpp step_driver.cpp
-  main_window_read_text.cpp read_text_strip.cpp)
+  main_window_read_text.cpp read_text_strip.cpp
+  main_window_periods.cpp)
 set_target_properties(quillon_window PROPERTIES AUTOMOC ON)
 target_compile_definitions(quillon_window PRIVATE QVR_VERSION="${PROJECT_VERSION}")
 target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform quillon_hamlib_loader quillon_posix Qt6::Widgets)
