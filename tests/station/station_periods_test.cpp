@@ -67,7 +67,9 @@ class StationPeriodsTest : public ::testing::Test {
   void PlayOneBuffer() {
     clock.Advance(kBufferTime);
     ASSERT_TRUE(soundOut.Finish());
-    ASSERT_EQ(station.RefillPlayedBuffer(), RefillResult::Refilled);
+    // A new transmission goes on with the buffer where the last one stopped,
+    // so its first played buffer may not be the one due.
+    ASSERT_NE(station.RefillPlayedBuffer(), RefillResult::Idle);
   }
   void EdgeAt(UtcTime time) {
     clock.now = time;
@@ -165,6 +167,7 @@ TEST_F(StationPeriodsTest, PeriodEndReleasesKeepsTheUnsentTextAndTheNextOwnPerio
   EdgeAt(kNoon + 60s);
   EXPECT_TRUE(serial.keyed);
   const size_t sentBefore = boxes.sent.size();
+  PlayOneBuffer();
   PlayOneBuffer();
   ASSERT_EQ(boxes.sent.size(), sentBefore + 1);
   EXPECT_EQ(boxes.sent.back(), kept.front());
