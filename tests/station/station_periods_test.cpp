@@ -139,6 +139,9 @@ TEST_F(StationPeriodsTest, PeriodEndReleasesKeepsTheUnsentTextAndTheNextOwnPerio
   station.ToggleTransmit();
   const std::u32string text = U"CQ CQ DE PA3XYZ PA3XYZ K";
   boxes.send = text;
+  // The beacon must not take the place of the text held back at the end.
+  boxes.beacon = U"BEACON ";
+  station.ToggleBeacon();
   EdgeAt(kNoon + 30s);
   ASSERT_TRUE(serial.keyed);
   const UtcTime end = kNoon + 45s;
