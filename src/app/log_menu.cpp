@@ -44,6 +44,9 @@ LogMenu::LogMenu(QMainWindow& window, Pictures pictures, const WindowServices& s
   clockLabel = new QLabel(&window);
   periodLabel = new QLabel(&window);
   periodLabel->hide();
+  // Wide enough for the longest wait (under two 5-minute periods), so the
+  // countdown does not lay out the status bar every second.
+  periodLabel->setMinimumWidth(periodLabel->fontMetrics().horizontalAdvance("Rx period 2/2, Tx in 600 s") + 8);
   window.statusBar()->addPermanentWidget(periodLabel);
   window.statusBar()->addPermanentWidget(clockLabel);
   clockTimer = new QTimer(this);
