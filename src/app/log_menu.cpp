@@ -47,6 +47,12 @@ LogMenu::LogMenu(QMainWindow& window, Pictures pictures, const WindowServices& s
 
   // One label, one timer that fires just after each whole second.
   clockLabel = new QLabel(&window);
+  periodLabel = new QLabel(&window);
+  periodLabel->hide();
+  // Wide enough for the longest wait (under two 5-minute periods), so the
+  // countdown does not lay out the status bar every second.
+  periodLabel->setMinimumWidth(periodLabel->fontMetrics().horizontalAdvance("Rx period 2/2, Tx in 600 s") + 8);
+  window.statusBar()->addPermanentWidget(periodLabel);
   window.statusBar()->addPermanentWidget(clockLabel);
   clockTimer = new QTimer(this);
   clockTimer->setSingleShot(true);
@@ -107,6 +113,7 @@ void LogMenu::ClockTick() {
   const UtcTime now = services_.clock.Now();
   clockLabel->setText(QString::fromStdString(FormatUtcStatus(now)));
   clockTimer->start(MillisecondsToNextSecond(now));
+  ShowPeriod();
   // Told here, from a timer of its own, rather than inside a receive or
   // transmit step: the box waits in a nested event loop.
   if (!inputFallbackTold_ && services_.soundIn.OpenedDefaultInstead()) {
@@ -123,6 +130,12 @@ void LogMenu::ClockTick() {
                                 "\" is missing: transmitting to the desktop default instead.",
                             MessageIcon::Warning);
   }
+}
+
+void LogMenu::ShowPeriod() {
+  const std::string text = station_.PeriodStatus();
+  periodLabel->setVisible(!text.empty());
+  periodLabel->setText(QString::fromStdString(text));
 }
 
 SoundDevicesDialog* LogMenu::MakeSoundDevicesDialog() {

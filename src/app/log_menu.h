@@ -43,6 +43,9 @@ class LogMenu final : public QObject {
   QAction *savePlotAction = nullptr, *archiveAction = nullptr, *archiveFolderAction = nullptr,
           *soundDevicesAction = nullptr;
   QLabel* clockLabel = nullptr;
+  // The timed transmit periods: which one runs and the seconds left; hidden
+  // while the periods are off.
+  QLabel* periodLabel = nullptr;
   QTimer* clockTimer = nullptr;
 
   // Where "Log contact" finds the read text the operator selected (none
@@ -60,6 +63,8 @@ class LogMenu final : public QObject {
   // Shows the time now and arms the timer for the next whole second; says
   // once when a chosen sound device was missing at its last open.
   void ClockTick();
+  // Shows the period text now (each second, and when the station changed).
+  void ShowPeriod();
   // "Sound devices...": the dialog, then the choice remembered and applied.
   void ChooseSoundDevices();
   // Builds the dialog with the choice as remembered (for the menu item and tests).

@@ -35,7 +35,11 @@ namespace qvr {
 namespace {
 
 // Each toggle button shows the action its next click takes.
-const char* TxButtonCaption(const StationView& view) { return view.txButtonShowsOff ? "Tx OFF" : "Tx ON"; }
+// Armed for timed periods, a click disarms, also while keyed.
+const char* TxButtonCaption(const StationView& view) {
+  if (view.armedForPeriods) return "Disarm";
+  return view.txButtonShowsOff ? "Tx OFF" : "Tx ON";
+}
 const char* TuneButtonCaption(const StationView& view) {
   return view.tuneButtonShowsCancel ? "Tune Up Cancel" : "Tune Up";
 }
@@ -79,6 +83,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   // Text marked in the read text strip, while it is shown, names the other station.
   logMenu->SetSelectedReadText(
       [this] { return readTextAction->isChecked() ? readTextStrip->textCursor().selectedText() : QString(); });
+  BuildPeriodMenu();
   new CursorBlinkTimeout(this);  // the window owns it
 }
 
@@ -179,6 +184,7 @@ void MainWindow::MirrorStation() {
     if (view.transmitting) setupPanel->hide();
     FocusSendBox();
   }
+  ShowPeriodState(view);
   steps_->ViewChanged(view);
   ReportStatus();
 }

@@ -176,6 +176,14 @@ class MainWindow final : public QMainWindow {
   void ReportContactLogged(const LoggedContact& contact, std::string_view adifRecord);
   void HaltTransmitRequested();
   void FreeTextArrived(const FreeTextCommand& command);
+  // Timed transmit periods: the Station menu's items, the stored choice, and
+  // the one timer to the armed transmitter's next edge.
+  void BuildPeriodMenu();
+  QMenu* StationMenu();
+  void PeriodsChosen();
+  void SchedulePeriodEdge();
+  void PeriodEdgeReached();
+  void ShowPeriodState(const StationView& view);
 
   ImageView* waterfall = nullptr;
   ImageView* plot = nullptr;
@@ -218,6 +226,13 @@ class MainWindow final : public QMainWindow {
   // Made by OfferNetworkMessages.
   QAction* networkAction = nullptr;
   NetworkLink* network = nullptr;
+  // "Transmit periods": off, then one radio item per kPeriodLengths entry;
+  // first or second period.
+  QMenu* periodsMenu = nullptr;
+  QAction* periodsOffAction = nullptr;
+  std::vector<QAction*> periodLengthActions;
+  QAction *firstPeriodAction = nullptr, *secondPeriodAction = nullptr;
+  QTimer* periodEdgeTimer = nullptr;
 
   WindowServices services_;
   std::unique_ptr<SendBoxFeed> textBoxes_;

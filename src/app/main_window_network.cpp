@@ -2,7 +2,7 @@
 // The window's network messages: the "Station" menu's dialog, the station's
 // status and read text reported as they change, and a server's commands
 // carried out as the operator's own actions would be.
-#include <QMenuBar>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
@@ -46,11 +46,7 @@ void MainWindow::OfferNetworkMessages(UdpSocket& socket) {
                                                        [this](const FreeTextCommand& c) { FreeTextArrived(c); }},
                             this);
   network->setObjectName("network");
-  if (!stationMenu) {
-    stationMenu = menuBar()->addMenu("Station");
-    stationMenu->setObjectName("stationMenu");
-  }
-  networkAction = stationMenu->addAction("Network messages...");
+  networkAction = StationMenu()->addAction("Network messages...");
   networkAction->setObjectName("networkAction");
   connect(networkAction, &QAction::triggered, this, [this] { NetworkMessagesClicked(); });
   // What is waiting to be sent is part of the status.

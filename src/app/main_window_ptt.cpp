@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's PTT method: the "Station" menu, its dialog with "Test PTT",
 // the stored choice, and the end of the program asked for by a signal.
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -22,9 +24,9 @@ void MainWindow::OfferPttMethods(PttLineMaker& lines, std::function<std::vector<
   endingSignals_ = new EndingSignalWatch(this);
   connect(endingSignals_, &EndingSignalWatch::EndRequested, this, [this] { EndRequestedBySignal(); });
   ApplyPttMethod(ProgramSettings::Ptt());
-  stationMenu = menuBar()->addMenu("Station");
-  stationMenu->setObjectName("stationMenu");
-  pttMethodAction = stationMenu->addAction("PTT method...");
+  // First in the Station menu, above the transmit periods.
+  pttMethodAction = new QAction("PTT method...", StationMenu());
+  stationMenu->insertAction(stationMenu->actions().value(0), pttMethodAction);
   pttMethodAction->setObjectName("pttMethodAction");
   connect(pttMethodAction, &QAction::triggered, this, [this] { PttMethodClicked(); });
   // Owned by the window, so the test ends even if the dialog is gone.

@@ -19,6 +19,7 @@ constexpr const char* kOutputDeviceKey = "sound/output";
 
 constexpr const char* kPttGroup = "ptt";
 constexpr const char* kNetworkGroup = "network";
+constexpr const char* kPeriodsGroup = "periods";
 
 QSettings Store() { return QSettings("QuillonVR", "QuillonVR"); }
 
@@ -115,6 +116,7 @@ std::optional<uint64_t> ProgramSettings::DialFrequency() {
 }
 
 void ProgramSettings::SetDialFrequency(uint64_t hz) { Store().setValue("log/dial-hz", static_cast<qulonglong>(hz)); }
+
 NetworkSettings ProgramSettings::Network() {
   QSettings store = Store();
   store.beginGroup(kNetworkGroup);
@@ -135,6 +137,25 @@ void ProgramSettings::SetNetwork(const NetworkSettings& s) {
   store.setValue("host", QString::fromStdString(s.target.host));
   store.setValue("port", s.target.port);
   store.setValue("ttl", s.target.multicastTtl);
+}
+
+PeriodChoice ProgramSettings::TransmitPeriods() {
+  QSettings store = Store();
+  store.beginGroup(kPeriodsGroup);
+  PeriodChoice c;
+  c.on = store.value("on", false).toBool();
+  const std::chrono::milliseconds length(store.value("lengthMs", 0).toLongLong());
+  if (IsOfferedPeriodLength(length)) c.length = length;
+  c.second = store.value("second", false).toBool();
+  return c;
+}
+
+void ProgramSettings::SetTransmitPeriods(const PeriodChoice& c) {
+  QSettings store = Store();
+  store.beginGroup(kPeriodsGroup);
+  store.setValue("on", c.on);
+  store.setValue("lengthMs", static_cast<qlonglong>(c.length.count()));
+  store.setValue("second", c.second);
 }
 
 }  // namespace qvr

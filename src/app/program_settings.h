@@ -9,6 +9,7 @@
 #include "platform/ptt_line.h"
 #include "platform/udp_socket.h"
 #include "station/station_view.h"
+#include "station/transmit_periods.h"
 
 namespace qvr {
 
@@ -64,6 +65,10 @@ class ProgramSettings {
   // default.
   static NetworkSettings Network();
   static void SetNetwork(const NetworkSettings& settings);
+  // Timed transmit periods (group "periods"): off, 30 s and first periods
+  // unless stored; a stored length not offered reads as 30 s.
+  static PeriodChoice TransmitPeriods();
+  static void SetTransmitPeriods(const PeriodChoice& choice);
 };
 
 }  // namespace qvr

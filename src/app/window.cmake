@@ -12,7 +12,8 @@ add_library(quillon_window STATIC
   cursor_blink_timeout.cpp step_driver.cpp
   main_window_read_text.cpp read_text_strip.cpp
   contact_dialog.cpp
-  main_window_network.cpp network_link.cpp network_dialog.cpp)
+  main_window_network.cpp network_link.cpp network_dialog.cpp
+  main_window_periods.cpp)
 set_target_properties(quillon_window PROPERTIES AUTOMOC ON)
 target_compile_definitions(quillon_window PRIVATE QVR_VERSION="${PROJECT_VERSION}")
 target_link_libraries(quillon_window PUBLIC quillon_core quillon_qt_platform quillon_hamlib_loader quillon_posix Qt6::Widgets)

@@ -58,6 +58,8 @@ StationView Station::View() const {
   v.txButtonShowsOff = txButtonShowsOff_;
   v.tuneButtonShowsCancel = tuneButtonShowsCancel_;
   v.beaconButtonShowsOff = beaconButtonShowsOff_;
+  v.armedForPeriods = ArmedForPeriods();
+  v.waitingForPeriod = v.armedForPeriods && !v.transmitting;
   v.txButtonEnabled = txButtonEnabled_;
   v.cwIdEnabled = cwIdEnabled_;
   v.tuneEnabled = tuneEnabled_;

@@ -25,6 +25,7 @@
 #include "station/slot_observer.h"
 #include "station/station_config.h"
 #include "station/station_view.h"
+#include "station/transmit_periods.h"
 #include "tx/cw_id.h"
 #include "tx/playback.h"
 #include "tx/send_boxes.h"
@@ -130,6 +131,21 @@ class Station {
   uint32_t SendCwId();
   void EndCwIdLockout();
 
+  // Timed transmit periods, off until chosen. With them on, "Tx ON" arms the
+  // transmitter: it keys at the start of the next own period and goes back
+  // to receive at the period's end, keeping the unsent text for the next
+  // one, until the Tx button is clicked again. Refused (false) while armed
+  // or for a length not offered.
+  bool ChooseTransmitPeriods(const PeriodChoice& choice);
+  const PeriodChoice& TransmitPeriods() const { return periods_; }
+  // When the armed transmitter keys or releases next; none while not armed.
+  std::optional<UtcTime> NextPeriodEdge() const;
+  // The window's timer reached NextPeriodEdge(): keys or releases when due
+  // by the clock, else does nothing.
+  void PeriodEdgeReached();
+  // The status line's text for the periods; empty while they are off.
+  std::string PeriodStatus() const;
+
   // Periodic steps. Each returns whether it did work.
   bool DrainOneCaptureBuffer();
   bool CaptureBufferQueued() const;
@@ -199,7 +215,12 @@ class Station {
   void ListenToReader();
   void KeepReadText();
   void StartTransmit();
-  void StopTransmit();
+  // The return to receive; a period's end keeps the send box's text.
+  void StopTransmit(bool keepUnsentText = false);
+  bool ArmedForPeriods() const { return periods_.on && txButtonShowsOff_; }
+  void ArmForNextOwnPeriod();
+  // Whether the text feed may still take a character in the keyed period.
+  bool CharacterFitsInPeriod() const;
   ModulatorSettings Modulation() const { return {speed_, tuning_, &rampTable_}; }
 
   std::function<void()> viewListener_;
@@ -233,6 +254,10 @@ class Station {
   bool pttTestRunning_ = false;
   bool shutDown_ = false;
   PttSettings pttChoice_;
+  PeriodChoice periods_;
+  // Armed: keying waits for keyFrom_; keyed: it ends at keyedUntil_.
+  UtcTime keyFrom_{};
+  UtcTime keyedUntil_{};
 
   RampTableType rampTable_;
   StationSettings settings_;

@@ -4,6 +4,7 @@
 // playback refill.
 #include "common/constants.h"
 #include "platform/utc_clock.h"
+#include "station/period_feed_gate.h"
 #include "station/station.h"
 
 namespace qvr {
@@ -11,10 +12,16 @@ namespace qvr {
 void Station::ToggleTransmit() {
   if (!txButtonShowsOff_) {
     txButtonShowsOff_ = true;
-    StartTransmit();
+    // With periods on, "Tx ON" only arms: the period's edge keys.
+    if (ArmedForPeriods()) {
+      ArmForNextOwnPeriod();
+    } else {
+      StartTransmit();
+    }
   } else {
+    const bool waitingForPeriod = ArmedForPeriods() && !playback_.Transmitting();
     txButtonShowsOff_ = false;
-    StopTransmit();
+    if (!waitingForPeriod) StopTransmit();
   }
 }
 
@@ -40,7 +47,7 @@ void Station::StartTransmit() {
 
 // Playback stops at once; the transmitter is released before a failed input
 // open can hold the window in a message box.
-void Station::StopTransmit() {
+void Station::StopTransmit(bool keepUnsentText) {
   playback_.SetTransmitting(false);
   playback_.ClosePlayback();
   refillRunning_ = false;
@@ -48,7 +55,7 @@ void Station::StopTransmit() {
   tuneEnabled_ = false;
   setUpEnabled_ = true;
   receiveStepsRunning_ = true;
-  textBoxes_.ClearSendBox();
+  if (!keepUnsentText) textBoxes_.ClearSendBox();
   speedChoiceEnabled_ = true;
   capture_.EmptyQueue();
   deferredMessages_.Hold();
@@ -92,7 +99,8 @@ RefillResult Station::RefillPlayedBuffer() {
     return RefillResult::OutputLost;
   }
   if (!playback_.Transmitting() && !playback_.IsOpen()) return RefillResult::Idle;
-  return playback_.RefillPlayedBuffer(Modulation(), textBoxes_) ? RefillResult::Refilled : RefillResult::Waiting;
+  PeriodFeedGate boxes(textBoxes_, !ArmedForPeriods() || CharacterFitsInPeriod());
+  return playback_.RefillPlayedBuffer(Modulation(), boxes) ? RefillResult::Refilled : RefillResult::Waiting;
 }
 
 }  // namespace qvr

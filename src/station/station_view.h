@@ -34,6 +34,10 @@ struct StationView {
   bool txButtonShowsOff = false;
   bool tuneButtonShowsCancel = false;
   bool beaconButtonShowsOff = false;
+  // Timed transmit periods: "Tx ON" armed the transmitter (txButtonShowsOff
+  // is set too); waiting while it receives until its next own period.
+  bool armedForPeriods = false;
+  bool waitingForPeriod = false;
 
   // Enabled states. The identification button keeps its own state: a lockout
   // started in transmit may end after the return to receive.

@@ -73,6 +73,8 @@ class MainWindowProbe {
   void ReceiveTick() const { Steps().ReceiveStep(); }
   void RefillTick() const { Steps().RefillStep(); }
   void CwIdLockoutEnded() const { window_->CwIdLockoutEnded(); }
+  // The transmit periods' edge timer runs out.
+  void PeriodEdge() const { window_->PeriodEdgeReached(); }
   // Whether a step is on; it counts as on while it sleeps.
   bool DrainEnabled() const { return Steps().DrainOn(); }
   bool ReceiveTicksEnabled() const { return Steps().ReceiveOn(); }

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Timed transmit periods in the window: the Station menu's choice is
+// remembered, Tx ON arms, and the status line counts the seconds.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+
+#include "app/program_settings.h"
+#include "station/station.h"
+#include "window_fixture.h"
+
+namespace qvr {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+const UtcTime kNoon = UtcTime(sys_days(2026y / December / 17)) + 12h;
+
+TEST_F(WindowTest, TransmitPeriodsAreRememberedArmAndCountDownInTheStatusLine) {
+  clock.now = kNoon + 18s;
+  {
+    MainWindowProbe f = Start();
+    QLabel* period = f.Log()->periodLabel;
+    EXPECT_FALSE(period->isVisible());
+    f.Action("periodLength15000Action")->trigger();
+    f.Action("secondPeriodAction")->trigger();
+    EXPECT_EQ(ProgramSettings::TransmitPeriods(), (PeriodChoice{true, 15s, true}));
+    EXPECT_TRUE(period->isVisible());
+    EXPECT_EQ(period->text(), "Rx period 2/2, 12 s left");
+
+    // Armed inside an own period: keying waits for the next one, 12:00:45.
+    f.Click("txButton");
+    EXPECT_EQ(f.Button("txButton")->text(), "Disarm");
+    EXPECT_EQ(f.Label("txIndicator")->text(), "ARMED");
+    EXPECT_TRUE(f.Label("txIndicator")->isVisible());
+    EXPECT_FALSE(f.Find<QMenu>("periodsMenu")->isEnabled());
+    EXPECT_EQ(period->text(), "Rx period 2/2, Tx in 27 s");
+    QTimer* edge = f.Timer("periodEdgeTimer");
+    EXPECT_TRUE(edge->isActive());
+    EXPECT_GT(edge->remainingTime(), 26000);
+    EXPECT_LE(edge->remainingTime(), 27000);
+    EXPECT_FALSE(soundOut.IsOpen());
+
+    clock.now = kNoon + 45s;
+    f.PeriodEdge();
+    EXPECT_TRUE(soundOut.IsOpen());
+    EXPECT_EQ(f.Label("txIndicator")->text(), "TX ON");
+    EXPECT_EQ(period->text(), "Tx period 2/2, 15 s left");
+    clock.now = kNoon + 52003ms;
+    f.Log()->ClockTick();
+    EXPECT_EQ(period->text(), "Tx period 2/2, 8 s left");
+
+    f.Click("txButton");
+    EXPECT_EQ(f.Button("txButton")->text(), "Tx ON");
+    EXPECT_FALSE(soundOut.IsOpen());
+    EXPECT_FALSE(edge->isActive());
+    EXPECT_EQ(period->text(), "Rx period 2/2, 8 s left");
+  }
+  form.reset();
+  MainWindowProbe f = Start();
+  EXPECT_TRUE(f.Action("periodLength15000Action")->isChecked());
+  EXPECT_TRUE(f.Action("secondPeriodAction")->isChecked());
+  EXPECT_FALSE(f.Action("periodsOffAction")->isChecked());
+  EXPECT_EQ(f.Core().TransmitPeriods(), (PeriodChoice{true, 15s, true}));
+}
+
+}  // namespace
+}  // namespace qvr
