@@ -9,8 +9,8 @@ after round (before, after, before, after, ...), so that a change in the
 machine's load falls on all builds alike. Each run starts the program in a
 fresh temporary working directory that holds a KORVTONE.INI
 ("PERF NONE NONE") and with XDG_CONFIG_HOME pointing at a fresh empty folder
-(no stored choice such as the tracking receiver or archiving carries over),
-and:
+(no stored choice such as the tracking receiver or archiving carries over;
+--setting stores chosen ones there first), and:
 
   * times the start: until the screen first shows anything but the black
     root where the window lies (the first paint);
@@ -35,6 +35,7 @@ every build to the first, and written as JSON.
 
 usage: measure.py [--build [LABEL=]DIR]... [--runs N] [--settle S]
                   [--interval S] [--quick] [--json FILE]
+                  [--setting GROUP/KEY=VALUE]...
 """
 import argparse
 import json
@@ -304,12 +305,31 @@ class Player:
 
 # ---------------------------------------------------------------- one run
 
+def write_settings(folder, settings):
+    # The program's own settings file (QSettings' INI form), e.g.
+    # "receiver/tracking=true" for a run with the tracking receiver.
+    groups = {}
+    for item in settings:
+        key, value = item.split("=", 1)
+        group, name = key.split("/", 1) if "/" in key else ("General", key)
+        groups.setdefault(group, []).append((name, value))
+    os.makedirs(folder)
+    with open(os.path.join(folder, "QuillonVR.conf"), "w") as f:
+        for group, pairs in groups.items():
+            f.write(f"[{group}]\n")
+            for name, value in pairs:
+                f.write(f"{name}={value}\n")
+            f.write("\n")
+
+
 def one_run(args, build, display, pixels, xpid, pulse_pid, idle, env, signals, label):
     work = tempfile.mkdtemp(prefix="qvr-perf-run.")
     with open(os.path.join(work, "KORVTONE.INI"), "w") as f:
         f.write("PERF NONE NONE\n")
     config = os.path.join(work, "config")
     os.mkdir(config)
+    if args.setting:
+        write_settings(os.path.join(config, "QuillonVR"), args.setting)
     env = dict(env, XDG_CONFIG_HOME=config)
     program = os.path.join(build, "src", "app", "quillonvr")
     player = Player(env)
@@ -466,6 +486,8 @@ def main():
     p.add_argument("--interval", type=float, default=60.0)
     p.add_argument("--quick", action="store_true", help="one run, 3 s settle, 10 s intervals")
     p.add_argument("--json", help="also write the runs and medians here")
+    p.add_argument("--setting", action="append", default=[],
+                   help="GROUP/KEY=VALUE stored in every run's settings before it starts, e.g. receiver/tracking=true")
     args = p.parse_args()
     # Started in the background, a script inherits an ignored SIGINT; both
     # signals must end it through the clean-up below.

@@ -157,7 +157,7 @@ void TextReader::Reset(Speed speed) {
         });
         if (found == shapes_.end()) found = shapes_.insert(shapes_.end(), shape);
         glyph.segments.push_back(
-            {static_cast<int32_t>(column) * kBlocksPerColumn, static_cast<int32_t>(found - shapes_.begin())});
+            {static_cast<int32_t>(column) * kBlocksPerColumn, static_cast<int32_t>(found - shapes_.begin()), 0});
         glyph.setBlocks += shape.length;
         row = end;
       }
@@ -178,6 +178,9 @@ void TextReader::MakeRings() {
 
 void TextReader::Restart() {
   offsets_ = std::min(kOffsets[IndexOf(speed_)], kMaxOffsets);
+  for (Glyph& glyph : glyphs_) {
+    for (Segment& s : glyph.segments) s.shapeTerms = static_cast<size_t>(s.shape) * static_cast<size_t>(offsets_);
+  }
   const double pixelRate = kSampleRate / (TraitsOf(speed_).fftSize / 2.0);
   const int centre = (offsets_ - 1) / 2;  // offsets_ is odd
   for (int i = 0; i < offsets_; ++i) offsetHz_[i] = (i - centre) * kOffsetStep * pixelRate;
@@ -249,7 +252,10 @@ void TextReader::ReadHeld(size_t index) {
   votes_.clear();
   for (size_t j = first; j <= last; ++j) {
     const double seconds = (static_cast<double>(frame.start) - static_cast<double>(held_[j].start)) / kSampleRate;
-    votes_.push_back(held_[j].hz + held_[j].hzPerSecond * seconds);
+    // Along the mean of the two drifts: exact for a steadily curving
+    // Doppler, where either drift alone misses by the curve over the
+    // window.
+    votes_.push_back(held_[j].hz + 0.5 * (held_[j].hzPerSecond + frame.hzPerSecond) * seconds);
   }
   const auto middle = votes_.begin() + static_cast<std::ptrdiff_t>(votes_.size() / 2);
   std::nth_element(votes_.begin(), middle, votes_.end());
@@ -379,14 +385,32 @@ void TextReader::ScoreShapes() {
   }
 }
 
+template <size_t N>
+double TextReader::BestOfSums(const Glyph& glyph, int64_t start) const {
+  const size_t stride = shapes_.size() * N;
+  std::array<double, N> score{};
+  for (const Segment& s : glyph.segments) {
+    const double* terms =
+        &shapeTerms_[static_cast<size_t>((start + s.offset) & (kTermRing - 1)) * stride + s.shapeTerms];
+    for (size_t i = 0; i < N; ++i) score[i] += terms[i];
+  }
+  return *std::max_element(score.begin(), score.end());
+}
+
 double TextReader::GlyphScore(const Glyph& glyph, int64_t start) const {
   // The best of the oscillators: a character's strokes share one frequency.
   const size_t offsets = static_cast<size_t>(offsets_);
+  const size_t stride = shapes_.size() * offsets;
+  switch (offsets) {
+    case 3: return BestOfSums<3>(glyph, start);
+    case 7: return BestOfSums<7>(glyph, start);
+    case 13: return BestOfSums<13>(glyph, start);
+    default: break;
+  }
   std::array<double, kMaxOffsets> score{};
   for (const Segment& s : glyph.segments) {
-    const double* terms = &shapeTerms_[(static_cast<size_t>((start + s.offset) & (kTermRing - 1)) * shapes_.size() +
-                                        static_cast<size_t>(s.shape)) *
-                                       offsets];
+    const double* terms =
+        &shapeTerms_[static_cast<size_t>((start + s.offset) & (kTermRing - 1)) * stride + s.shapeTerms];
     for (size_t i = 0; i < offsets; ++i) score[i] += terms[i];
   }
   return *std::max_element(score.begin(), score.begin() + offsets_);

@@ -63,8 +63,9 @@ class TextReader {
 
  private:
   struct Segment {
-    int32_t offset;  // blocks from the character's start to its column
-    int32_t shape;   // which stroke shape (rows) in that column
+    int32_t offset;     // blocks from the character's start to its column
+    int32_t shape;      // which stroke shape (rows) in that column
+    size_t shapeTerms;  // where the shape's terms begin among a column start's
   };
   // A run of set pixels in a column: from `first` block of the column,
   // `length` blocks. The font has a few dozen, shared by many glyphs.
@@ -116,6 +117,10 @@ class TextReader {
   // measured now (a decided character's confidence).
   double GlyphScore(const Glyph& glyph, int64_t start) const;
   double GlyphScoreNow(const Glyph& glyph, int64_t start) const;
+  // GlyphScore for `N` oscillators, which the compiler then keeps in
+  // registers.
+  template <size_t N>
+  double BestOfSums(const Glyph& glyph, int64_t start) const;
   // Each stroke shape's ln I0 term, for every oscillator, at the column
   // start whose stroke ends at the newest block.
   void ScoreShapes();

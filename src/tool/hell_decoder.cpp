@@ -21,7 +21,7 @@ void AppendRows(Picture& picture, std::span<const ColorRef> rows) {
 // One-row waterfall: its scroll rectangles are empty, so the per-slot scroll
 // costs nothing, and the row keeps what the slot painted exactly as the
 // window's bottom row does.
-HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots, WaterfallPicture waterfall)
+HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots, WaterfallPicture waterfall, Text text)
     : waterfallRow_(waterfall == WaterfallPicture::Painted
                         ? std::optional<PixelSurface>(std::in_place, TraitsOf(settings.speed).waterfallWidth, 1)
                         : std::nullopt),
@@ -35,7 +35,7 @@ HellDecoder::HellDecoder(const ReceiveSettings& settings, size_t expectedSlots, 
   const size_t lines = frames / kPlotDotsPerLine + 1;
   plotLines_.pixels.reserve(lines * kPlotLineRows * kPlotWidth);
   receiver_.SetLineListener([this](std::span<const ColorRef> line) { AppendRows(plotLines_, line); });
-  receiver_.SetTextLineListener([this](const TextLine& line) { textLines_.push_back(line); });
+  if (text == Text::Read) receiver_.SetTextLineListener([this](const TextLine& line) { textLines_.push_back(line); });
 }
 
 void HellDecoder::AnalyseSlot(std::span<const int16_t, kSlotSamples> slot) {

@@ -33,12 +33,15 @@ struct Picture {
 class HellDecoder {
  public:
   enum class WaterfallPicture { Painted, Left };
+  // Whether the tracking receiver's text is read (reading costs about as
+  // much again as the receiver's own work).
+  enum class Text { Read, Left };
 
   // expectedSlots only reserves room up front; the pictures grow past it.
   // With WaterfallPicture::Left no waterfall is painted (the tracking receiver then
   // needs no spectra at all).
   explicit HellDecoder(const ReceiveSettings& settings, size_t expectedSlots = 0,
-                       WaterfallPicture waterfall = WaterfallPicture::Painted);
+                       WaterfallPicture waterfall = WaterfallPicture::Painted, Text text = Text::Read);
 
   // Analyses the next slot and paints it.
   void AnalyseSlot(std::span<const int16_t, kSlotSamples> slot);
@@ -60,7 +63,7 @@ class HellDecoder {
   int PlotColumn() const { return receiver_.PlotColumn(); }
   int PlotRow() const { return receiver_.PlotRow(); }
   // The text the tracking receiver read, a TextLine per plot line in order;
-  // the last, partial line comes with Finish().
+  // the last, partial line comes with Finish(). Empty with Text::Left.
   const std::vector<TextLine>& TextLines() const { return textLines_; }
 
  private:

@@ -450,7 +450,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     ProgressReport progress(err, progressIsTty, quiet);
     HellDecoder decoder(
         settings, ExpectedSlots(input),
-        waterfallPath.empty() ? HellDecoder::WaterfallPicture::Left : HellDecoder::WaterfallPicture::Painted);
+        waterfallPath.empty() ? HellDecoder::WaterfallPicture::Left : HellDecoder::WaterfallPicture::Painted,
+        text ? HellDecoder::Text::Read : HellDecoder::Text::Left);
     DecodeFile(input, decoder, std::ref(progress), threads);
     // A recording without samples gives no picture; the fault is the input's.
     if (decoder.Slots() == 0) throw ToolError(input + ": nothing to draw (no sound was read)");
