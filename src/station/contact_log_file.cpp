@@ -13,30 +13,12 @@
 #include <optional>
 #include <system_error>
 
+#include "station/file_descriptor.h"
+
 namespace qvr {
 namespace {
 
 constexpr off_t kTailLimit = 64 * 1024;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closing reports the last write errors of some file systems.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string Why(const std::filesystem::path& file, const std::string& what, int error) {
   return "cannot " + what + " " + file.string() + ": " + std::strerror(error);
@@ -82,7 +64,7 @@ std::string AppendContactRecord(const std::filesystem::path& file, std::string_v
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), made);
   if (made) return Why(file.parent_path(), "make the folder", made.value());
 
-  Descriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
   if (fd.get() < 0) return Why(file, "open", errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Why(file, "read", errno);
@@ -134,7 +116,7 @@ std::string AppendContactRecord(const std::filesystem::path& file, std::string_v
   if (st.st_size == 0) {
     // A new file's name reaches the disk with its folder.
     const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0) ::fsync(dirFd.get());
   }
   return {};

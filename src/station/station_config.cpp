@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "station/file_descriptor.h"
+
 namespace qvr {
 
 namespace {
@@ -16,27 +18,6 @@ namespace {
 constexpr std::array<const char*, 5> kItemPorts = {"COM1", "COM2", "COM3", "COM4", kNoPort};
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closing reports the last write errors of some file systems, so the
-  // writer needs its result.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Where the content really lives: links are followed to the file they name,
 // which may not exist yet.
