@@ -17,8 +17,8 @@ namespace qvr {
 // them (format version 5.4): big-endian integers, doubles as IEEE 754
 // 64-bit, bools as one byte, UTF-8 strings as a 32-bit byte count and the
 // bytes (0xffffffff for a null string), a time of day as milliseconds since
-// midnight, a date and time as Julian day, milliseconds and a time spec
-// byte (1 = UTC).
+// midnight, a date and time as Julian day, milliseconds and a time zone
+// kind byte (1 = UTC).
 class DatagramWriter {
  public:
   void U8(uint8_t v) { bytes_.push_back(v); }

@@ -44,8 +44,8 @@ class Fields:
     def qdatetime(self):
         julian_day = self.take("q")
         ms = self.take("I")
-        spec = self.take("B")
-        assert spec == 1, "time spec %d, not UTC" % spec
+        zone = self.take("B")
+        assert zone == 1, "time zone kind %d, not UTC" % zone
         day = datetime.date.fromordinal(julian_day - 1721425)
         return datetime.datetime.combine(day, datetime.time()) + datetime.timedelta(milliseconds=ms)
 

@@ -15,6 +15,7 @@
 #include "platform/fake/fake_serial_line.h"
 #include "platform/fake/fake_sound.h"
 #include "platform/fake/fake_utc_clock.h"
+#include "platform/fake/text_send_boxes.h"
 #include "platform/memory/pixel_surface.h"
 #include "station/station.h"
 
@@ -24,19 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-struct TextBoxes final : SendBoxes {
-  std::optional<char32_t> TakeFirstCharacter() override {
-    if (send.empty()) return std::nullopt;
-    const char32_t c = send.front();
-    send.erase(0, 1);
-    return c;
-  }
-  void InsertIntoSentBox(char32_t c) override { sent.push_back(c); }
-  void CopyBeaconIntoSendBox() override { send = beacon; }
-  void ClearSendBox() override { send.clear(); }
-  std::u32string send, sent, beacon;
-};
 
 // 12:00:00 UTC starts a first period of every length.
 const UtcTime kNoon = UtcTime(sys_days(2026y / December / 17)) + 12h;
@@ -84,7 +72,7 @@ class StationPeriodsTest : public ::testing::Test {
   FakeUtcClock clock;
   PixelSurface waterfall{600, 81};
   PixelSurface plot{521, 433};
-  TextBoxes boxes;
+  TextSendBoxes boxes;
   Station station{StationServices{messages, soundIn, soundOut, serial, waterfall, plot, boxes}};
 };
 

@@ -14,25 +14,13 @@
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "platform/fake/fake_sound.h"
+#include "platform/fake/text_send_boxes.h"
 #include "platform/memory/pixel_surface.h"
 
 namespace qvr {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RecordingBoxes final : SendBoxes {
-  std::optional<char32_t> TakeFirstCharacter() override {
-    if (send.empty()) return std::nullopt;
-    const char32_t c = send.front();
-    send.erase(0, 1);
-    return c;
-  }
-  void InsertIntoSentBox(char32_t c) override { sent.push_back(c); }
-  void CopyBeaconIntoSendBox() override { send = beacon; }
-  void ClearSendBox() override { send.clear(); }
-  std::u32string send, sent, beacon;
-};
 
 class StationTest : public ::testing::Test {
  protected:
@@ -58,7 +46,7 @@ class StationTest : public ::testing::Test {
   FakeSerialLine serial;
   PixelSurface waterfall{600, 81};
   PixelSurface plot{521, 433};
-  RecordingBoxes boxes;
+  TextSendBoxes boxes;
   Station station{StationServices{messages, soundIn, soundOut, serial, waterfall, plot, boxes}};
   int viewShown = 0;
 };
