@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/constants.h"
+#include "rx/block_correlation.h"
 
 namespace qvr {
 namespace {
@@ -58,22 +59,20 @@ void PixelDetector::SumBlocks(size_t lagSamples, double hz, double hzPerSecond, 
   if (samples_.empty()) return;  // nothing heard since the reset
   const double newest = static_cast<double>(kHistoryPixels) * pixel_;
   const float* window = samples_.data() + (end_ - lagSamples - static_cast<size_t>(kHistoryPixels) * pixel_);
+  std::array<ToneBlock, kBlocks> tones{};
   for (int j = first; j < last; ++j) {
     const double start = static_cast<double>(j) * block_;
     const double t0 = (start - newest) / kSampleRate;
     const double tMid = (start + 0.5 * block_ - newest) / kSampleRate;
     const double phase0 = kTwoPi * (hz * t0 + 0.5 * hzPerSecond * t0 * t0);
     const double stepAngle = kTwoPi * (hz + hzPerSecond * tMid) / kSampleRate;
-    std::complex<double> turn(std::cos(phase0), -std::sin(phase0));
-    const std::complex<double> step(std::cos(stepAngle), -std::sin(stepAngle));
-    std::complex<double> sum = 0.0;
-    const float* x = window + static_cast<size_t>(j) * block_;
-    for (uint32_t k = 0; k < block_; ++k) {
-      sum += static_cast<double>(x[k]) * turn;
-      turn *= step;
-    }
-    blocks[static_cast<size_t>(j)] = sum;
+    tones[static_cast<size_t>(j)] = {window + static_cast<size_t>(j) * block_,
+                                     {std::cos(phase0), -std::sin(phase0)},
+                                     {std::cos(stepAngle), -std::sin(stepAngle)}};
   }
+  const auto count = static_cast<size_t>(last - first);
+  CorrelateBlocks(std::span<const ToneBlock>(tones).subspan(static_cast<size_t>(first), count), block_,
+                  std::span<std::complex<double>>(blocks).subspan(static_cast<size_t>(first), count));
 }
 
 void PixelDetector::Measure(double hz, double hzPerSecond) {
