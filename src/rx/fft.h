@@ -18,6 +18,15 @@ namespace qvr {
 // the same bits.
 void FftInPlace(float* data, uint32_t n);
 
+// The stages of FftInPlace from the one whose butterflies span
+// 2 x fromHalf points on (a power of two), on n points (8 to 4096) that are
+// in bit-reversed order and have been through the stages before it, with
+// only the butterflies that points first .. first + count - 1 (within n)
+// depend on: those come out with the bits FftInPlace gives them, the others
+// part-way. For a caller that wants a few bins and knows the early stages'
+// results (a zero-padded real frame).
+void FftStagesForBins(float* data, uint32_t n, uint32_t fromHalf, uint32_t first, uint32_t count);
+
 // The same transform written out step by step as the program defines it: the
 // twiddle recurrence run afresh at every stage, the bit-reversed counter
 // walked point by point. It is the yardstick FftInPlace is checked against.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -81,14 +82,15 @@ QVR_INLINE void ShortStage(float* data, uint32_t n, const FftTables& tables) {
   }
 }
 
-// A stage with half >= 4: each group's butterflies in r order, four at a time.
-QVR_INLINE void Stage(float* data, uint32_t n, uint32_t half, const FftTables& tables) {
+// A stage with half >= 4: each group's butterflies r = from .. to - 1 (both
+// multiples of four) in r order, four at a time.
+QVR_INLINE void Stage(float* data, uint32_t n, uint32_t half, const FftTables& tables, uint32_t from, uint32_t to) {
   const double* re = tables.RealTwice(half);
   const double* im = tables.ImaginaryTwice(half);
   for (uint32_t g = 0; g < n; g += 2 * half) {
     float* pa = data + 2 * g;
     float* pb = pa + 2 * half;
-    for (uint32_t r = 0; r < half; r += 4) {
+    for (uint32_t r = from; r < to; r += 4) {
       Float8 a;
       Float8 b;
       Double8 wr;
@@ -109,13 +111,46 @@ QVR_INLINE void Stage(float* data, uint32_t n, uint32_t half, const FftTables& t
 QVR_INLINE void AllStages(float* data, uint32_t n, const FftTables& tables) {
   ShortStage<1>(data, n, tables);
   ShortStage<2>(data, n, tables);
-  for (uint32_t half = 4; half < n; half *= 2) Stage(data, n, half, tables);
+  for (uint32_t half = 4; half < n; half *= 2) Stage(data, n, half, tables, 0, half);
+}
+
+// The stages from `fromHalf` on, with only the butterflies that the points
+// first .. first + count - 1 depend on. A stage's butterfly r of every group
+// writes points r and r + half mod 2 half and reads nothing else, so the
+// points the last stage needs at p depend, stage after stage back, on the
+// butterflies r = p mod half: the bins' residues, all of them once count
+// reaches half. A butterfly more (the ranges are rounded to four) changes
+// only points nothing needed reads.
+QVR_INLINE void StagesForBins(float* data, uint32_t n, uint32_t fromHalf, uint32_t first, uint32_t count,
+                              const FftTables& tables) {
+  if (count == 0) return;
+  if (fromHalf <= 1) ShortStage<1>(data, n, tables);
+  if (fromHalf <= 2) ShortStage<2>(data, n, tables);
+  for (uint32_t half = std::max(fromHalf, 4u); half < n; half *= 2) {
+    if (count >= half) {
+      Stage(data, n, half, tables, 0, half);
+      continue;
+    }
+    const uint32_t from = (first % half) & ~3u;
+    const uint32_t to = first % half + count;  // past half, the residues wrap round to 0
+    Stage(data, n, half, tables, from, std::min(half, (to + 3) & ~3u));
+    // Each butterfly once: a second pass over one would transform it twice.
+    if (to > half) Stage(data, n, half, tables, 0, std::min(from, (to - half + 3) & ~3u));
+  }
 }
 
 void StagesPortable(float* data, uint32_t n, const FftTables& tables) { AllStages(data, n, tables); }
+void StagesForBinsPortable(float* data, uint32_t n, uint32_t fromHalf, uint32_t first, uint32_t count,
+                           const FftTables& tables) {
+  StagesForBins(data, n, fromHalf, first, count, tables);
+}
 #ifdef QVR_FFT_X86
 [[gnu::target("avx2")]] void StagesAvx2(float* data, uint32_t n, const FftTables& tables) {
   AllStages(data, n, tables);
+}
+[[gnu::target("avx2")]] void StagesForBinsAvx2(float* data, uint32_t n, uint32_t fromHalf, uint32_t first,
+                                               uint32_t count, const FftTables& tables) {
+  StagesForBins(data, n, fromHalf, first, count, tables);
 }
 #endif
 
@@ -127,6 +162,17 @@ StagesFunction StagesFor(FftInstructionSet set) {
     case FftInstructionSet::Avx2: return StagesAvx2;
 #endif
     default: return StagesPortable;
+  }
+}
+
+using StagesForBinsFunction = void (*)(float*, uint32_t, uint32_t, uint32_t, uint32_t, const FftTables&);
+
+StagesForBinsFunction StagesForBinsFor(FftInstructionSet set) {
+  switch (set) {
+#ifdef QVR_FFT_X86
+    case FftInstructionSet::Avx2: return StagesForBinsAvx2;
+#endif
+    default: return StagesForBinsPortable;
   }
 }
 
@@ -179,5 +225,16 @@ std::vector<FftInstructionSet> SupportedFftInstructionSets() {
 void FftInPlaceWith(FftInstructionSet set, float* data, uint32_t n) { RunOn(StagesFor(set), data, n); }
 
 void FftInPlace(float* data, uint32_t n) { RunOn(WidestStages(), data, n); }
+
+void FftStagesForBinsWith(FftInstructionSet set, float* data, uint32_t n, uint32_t fromHalf, uint32_t first,
+                          uint32_t count) {
+  StagesForBinsFor(set)(data, n, fromHalf, first, count, FftTables::Get());
+}
+
+void FftStagesForBins(float* data, uint32_t n, uint32_t fromHalf, uint32_t first, uint32_t count) {
+  static const StagesForBinsFunction widest =
+      StagesForBinsFor(HasAvx2() ? FftInstructionSet::Avx2 : FftInstructionSet::Portable);
+  widest(data, n, fromHalf, first, count, FftTables::Get());
+}
 
 }  // namespace qvr

@@ -18,4 +18,8 @@ std::vector<FftInstructionSet> SupportedFftInstructionSets();
 // FftInPlace on the given set, which must be supported.
 void FftInPlaceWith(FftInstructionSet set, float* data, uint32_t n);
 
+// FftStagesForBins on the given set, which must be supported.
+void FftStagesForBinsWith(FftInstructionSet set, float* data, uint32_t n, uint32_t fromHalf, uint32_t first,
+                          uint32_t count);
+
 }  // namespace qvr

@@ -22,6 +22,15 @@ void PixelSpectrum::Reset(uint32_t pixelSamples, float centreHz, float spanHz) {
   binCount_ = static_cast<size_t>(std::max(0, last - firstBin_ + 1));
   energy_.assign(binCount_, 0.0f);
   history_.fill(0.0f);
+  // Where the transform's bit-reversed order puts sample k: k with its
+  // log2(n) bits reversed.
+  uint32_t bits = 0;
+  while ((uint32_t{1} << bits) < n) ++bits;
+  for (uint32_t k = 0; k < pixel_; ++k) {
+    uint32_t reversed = 0;
+    for (uint32_t b = 0; b < bits; ++b) reversed |= ((k >> b) & 1u) << (bits - 1 - b);
+    place_[k] = static_cast<uint16_t>(reversed);
+  }
 }
 
 void PixelSpectrum::AddFrame(std::span<const int16_t> raw) {
@@ -31,12 +40,20 @@ void PixelSpectrum::AddFrame(std::span<const int16_t> raw) {
     // Exact in float: a 16-bit value over a power of two.
     history_[pixel_ - step + k] = k < raw.size() ? static_cast<float>(raw[k]) / 32768.0f : 0.0f;
   }
-  const uint32_t n = 2 * pixel_;
-  for (uint32_t k = 0; k < n; ++k) {
-    fftData_[2 * k] = k < pixel_ ? history_[k] : 0.0f;
-    fftData_[2 * k + 1] = 0.0f;
+  // The frame zero-padded to n points, laid out as the transform's first
+  // stage leaves it: in bit-reversed order each sample k (k < n/2, so its
+  // place is even) is paired with a padding zero, and the butterfly gives
+  // the sample at both points. (The zeros' signs may differ from the full
+  // transform's, which changes no other value and no energy.) Only the
+  // stages the range's bins need are run.
+  for (uint32_t k = 0; k < pixel_; ++k) {
+    float* point = fftData_.data() + 2 * static_cast<size_t>(place_[k]);
+    point[0] = history_[k];
+    point[1] = 0.0f;
+    point[2] = history_[k];
+    point[3] = 0.0f;
   }
-  FftInPlace(fftData_.data(), n);
+  FftStagesForBins(fftData_.data(), 2 * pixel_, 2, static_cast<uint32_t>(firstBin_), static_cast<uint32_t>(binCount_));
   for (size_t i = 0; i < binCount_; ++i) {
     const size_t bin = static_cast<size_t>(firstBin_) + i;
     const double re = fftData_[2 * bin];

@@ -38,6 +38,7 @@ class PixelSpectrum {
   float binHz_ = 0.0f;
   std::array<float, kMaxPixelSamples> history_{};  // newest pixel, oldest sample first
   std::array<float, 4 * kMaxPixelSamples> fftData_{};
+  std::array<uint16_t, kMaxPixelSamples> place_{};  // sample k's point in bit-reversed order
   std::vector<float> energy_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "rx/fft.h"
 #include "rx/fft_instruction_sets.h"
+#include "rx/fft_steps.h"
 
 namespace qvr {
 namespace {
@@ -161,6 +162,44 @@ TEST(FftInPlaceTest, RepeatedAndConcurrentTransformsAgree) {
   for (auto& r : results) threads.emplace_back([&r] { FftInPlace(r.data(), 4096); });
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(std::memcmp(r.data(), expected.data(), r.size() * sizeof(float)), 0);
+}
+
+TEST(FftInPlaceTest, StagesForBinsGiveTheReferencesBitsInTheirRange) {
+  // Ranges narrower than the late stages (with and without wrapping round a
+  // stage's half, starting on and off a multiple of four), as wide as them,
+  // at the ends, and the whole length.
+  struct Range {
+    uint32_t first;
+    uint32_t count;
+  };
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  for (const uint32_t n : {8u, 64u, 1024u, 4096u}) {
+    for (const Range range :
+         {Range{0, 1}, Range{1, 3}, Range{5, 2}, Range{6, 7}, Range{n / 2 - 3, 9}, Range{n / 4 - 1, n / 4},
+          Range{n / 8 + 1, n / 2 - 1}, Range{n - 4, 4}, Range{0, n}, Range{n / 16 + 3, 57}}) {
+      if (range.first + range.count > n) continue;
+      SCOPED_TRACE(std::to_string(n) + " points, bins " + std::to_string(range.first) + " + " +
+                   std::to_string(range.count));
+      std::vector<float> input(2 * static_cast<size_t>(n));
+      for (float& v : input) v = dist(rng);
+      std::vector<float> plain = input;
+      FftInPlaceReference(plain.data(), n);
+      std::vector<float> reordered = input;
+      WalkBitReversal(n, [&reordered](uint32_t i, uint32_t j) {
+        std::swap(reordered[2 * i], reordered[2 * j]);
+        std::swap(reordered[2 * i + 1], reordered[2 * j + 1]);
+      });
+      for (const FftInstructionSet set : SupportedFftInstructionSets()) {
+        SCOPED_TRACE(Name(set));
+        std::vector<float> fast = reordered;
+        FftStagesForBinsWith(set, fast.data(), n, 1, range.first, range.count);
+        for (uint32_t k = range.first; k < range.first + range.count; ++k) {
+          ASSERT_EQ(std::memcmp(&fast[2 * k], &plain[2 * k], 2 * sizeof(float)), 0) << "point " << k;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
