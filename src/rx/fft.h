@@ -18,6 +18,14 @@ namespace qvr {
 // the same bits.
 void FftInPlace(float* data, uint32_t n);
 
+// Where FftInPlace's bit-reversed reordering puts point k of n (a power of
+// two): k with its log2(n) bits reversed.
+constexpr uint32_t BitReversedPlace(uint32_t k, uint32_t n) {
+  uint32_t place = 0;
+  for (uint32_t bit = n / 2; bit >= 1; bit /= 2, k /= 2) place |= (k & 1u) * bit;
+  return place;
+}
+
 // The stages of FftInPlace from the one whose butterflies span
 // 2 x fromHalf points on (a power of two), on n points (8 to 4096) that are
 // in bit-reversed order and have been through the stages before it, with

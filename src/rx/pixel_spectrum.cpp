@@ -22,15 +22,7 @@ void PixelSpectrum::Reset(uint32_t pixelSamples, float centreHz, float spanHz) {
   binCount_ = static_cast<size_t>(std::max(0, last - firstBin_ + 1));
   energy_.assign(binCount_, 0.0f);
   history_.fill(0.0f);
-  // Where the transform's bit-reversed order puts sample k: k with its
-  // log2(n) bits reversed.
-  uint32_t bits = 0;
-  while ((uint32_t{1} << bits) < n) ++bits;
-  for (uint32_t k = 0; k < pixel_; ++k) {
-    uint32_t reversed = 0;
-    for (uint32_t b = 0; b < bits; ++b) reversed |= ((k >> b) & 1u) << (bits - 1 - b);
-    place_[k] = static_cast<uint16_t>(reversed);
-  }
+  for (uint32_t k = 0; k < pixel_; ++k) place_[k] = static_cast<uint16_t>(BitReversedPlace(k, n));
 }
 
 void PixelSpectrum::AddFrame(std::span<const int16_t> raw) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rx/spectrum_analyser.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -17,29 +18,58 @@ namespace {
 
 using Int4 = int32_t __attribute__((vector_size(16)));
 using Float4 = float __attribute__((vector_size(16)));
-using Float8 = float __attribute__((vector_size(32)));
 using Double4 = double __attribute__((vector_size(32)));
 
 #define QVR_INLINE [[gnu::always_inline]] inline
 
-// The window's samples weighted into the transform's real parts (each
-// sample times its weight in double, stored as float), imaginary parts +0,
-// four samples at a time with the same steps as one at a time; n is a
-// multiple of four. Returns whether any sample is beyond the overload level.
-QVR_INLINE bool WeighWindow(const int32_t* window, const float* weights, float* data, uint32_t n) {
+// The first stage's butterfly pairs the points j and j + n/2 of the window
+// (j < n/2), which the bit-reversed reordering puts side by side at
+// BitReversedPlace(j, n) and the point after it. Those places, for each
+// analysis length.
+const uint16_t* PairPlaces(uint32_t n) {
+  struct Places {
+    std::array<uint16_t, kMaxFftSize / 2> forLength[3];
+    Places() {
+      for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t length = kMaxFftSize >> i;
+        for (uint32_t j = 0; j < length / 2; ++j) forLength[i][j] = static_cast<uint16_t>(BitReversedPlace(j, length));
+      }
+    }
+  };
+  static const Places places;
+  return places.forLength[n == kMaxFftSize ? 0 : n == kMaxFftSize / 2 ? 1 : 2].data();
+}
+
+QVR_INLINE Float4 Weigh(const Int4& v, const float* weights) {
+  Float4 w;
+  std::memcpy(&w, weights, sizeof w);
+  return __builtin_convertvector(__builtin_convertvector(v, Double4) * __builtin_convertvector(w, Double4), Float4);
+}
+
+// The window's samples weighed into the transform's real parts (each sample
+// times its weight in double, stored as float; imaginary parts +0) and laid
+// out as FftInPlace's reordering and first stage leave them: that stage's
+// twiddle factor is exactly 1, so its butterfly gives a + b and a - b, and
+// +0 for the imaginary parts. Four pairs at a time; n is 1024, 2048 or
+// 4096. Returns whether any sample is beyond the overload level.
+QVR_INLINE bool WeighIntoFirstStage(const int32_t* window, const float* weights, float* data, uint32_t n) {
+  const uint32_t half = n / 2;
+  const uint16_t* places = PairPlaces(n);
   Int4 beyond = {0, 0, 0, 0};
   const Int4 level = {kOverloadLevel, kOverloadLevel, kOverloadLevel, kOverloadLevel};
-  const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (uint32_t k = 0; k < n; k += 4) {
-    Int4 v;
-    Float4 w;
-    std::memcpy(&v, window + k, sizeof v);
-    std::memcpy(&w, weights + k, sizeof w);
-    beyond |= (v > level) | (v < -level);
-    const Double4 product = __builtin_convertvector(v, Double4) * __builtin_convertvector(w, Double4);
-    const Float4 re = __builtin_convertvector(product, Float4);
-    const Float8 points = __builtin_shufflevector(re, zero, 0, 4, 1, 5, 2, 6, 3, 7);
-    std::memcpy(data + 2 * k, &points, sizeof points);
+  for (uint32_t j = 0; j < half; j += 4) {
+    Int4 low, high;
+    std::memcpy(&low, window + j, sizeof low);
+    std::memcpy(&high, window + half + j, sizeof high);
+    beyond |= (low > level) | (low < -level) | (high > level) | (high < -level);
+    const Float4 a = Weigh(low, weights + j);
+    const Float4 b = Weigh(high, weights + half + j);
+    const Float4 sum = a + b;
+    const Float4 difference = a - b;
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      const Float4 points = {sum[lane], 0.0f, difference[lane], 0.0f};
+      std::memcpy(data + 2 * static_cast<size_t>(places[j + lane]), &points, sizeof points);
+    }
   }
   return (beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0;
 }
@@ -97,14 +127,13 @@ FrameOutcome SpectrumAnalyser::AnalyseFrame(Speed speed, std::span<const int16_t
   SlideWindow(speed, raw);
 
   // The whole window is tested: an overloaded sample spoils every frame it is in.
-  const bool overloaded = WeighWindow(window_.data(), windowTable_.data(), fftData_.data(), n);
+  if (WeighIntoFirstStage(window_.data(), windowTable_.data(), fftData_.data(), n)) return FrameOutcome::Overload;
 
-  FftInPlace(fftData_.data(), n);
-  if (overloaded) return FrameOutcome::Overload;
-
+  // The columns' bins: only what they need of the later stages is done.
   const auto first = static_cast<size_t>(traits.firstColumn);
-  Magnitudes(fftData_.data(), first + static_cast<size_t>(traits.binOffset),
-             static_cast<size_t>(traits.lastColumn - traits.firstColumn + 1), binMagnitude_.data() + first);
+  const auto columns = static_cast<uint32_t>(traits.lastColumn - traits.firstColumn + 1);
+  FftStagesForBins(fftData_.data(), n, 2, static_cast<uint32_t>(traits.firstColumn + traits.binOffset), columns);
+  Magnitudes(fftData_.data(), first + static_cast<size_t>(traits.binOffset), columns, binMagnitude_.data() + first);
   return FrameOutcome::Spectrum;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -189,6 +190,42 @@ TEST(SpectrumAnalyser, WindowTableIsPeriodicHannScaledAndKeepsUnusedEntries) {
   a.RebuildWindowTable(Speed::Cpm12);
   EXPECT_FLOAT_EQ(w[512], 1.0f / 32768.0f);
   EXPECT_EQ(w[3000], left);
+}
+
+TEST(SpectrumAnalyser, MagnitudesHaveThePlainStepsBits) {
+  // The window weighed sample by sample, the whole reference transform and
+  // a square root per column, against the analyser's shortcuts, at every
+  // speed, on noise near full scale, silence and small values.
+  std::mt19937 rng(19);
+  std::uniform_int_distribution<int> loud(-64000, 64000);
+  std::uniform_int_distribution<int> quiet(-3, 3);
+  for (const Speed speed : {Speed::Cpm3, Speed::Cpm6, Speed::Cpm12}) {
+    SCOPED_TRACE(TraitsOf(speed).charactersPerMinute);
+    const SpeedTraits& traits = TraitsOf(speed);
+    const uint32_t n = traits.fftSize;
+    SpectrumAnalyser a;
+    a.RebuildWindowTable(speed);
+    for (int frame = 0; frame < 24; ++frame) {
+      std::vector<int16_t> raw(n / 4);
+      for (int16_t& v : raw) {
+        v = static_cast<int16_t>(frame % 3 == 0 ? 0 : frame % 3 == 1 ? quiet(rng) : loud(rng) / 2);
+      }
+      if (a.AnalyseFrame(speed, raw) != FrameOutcome::Spectrum) continue;
+      std::vector<float> data(2 * static_cast<size_t>(n), 0.0f);
+      for (uint32_t k = 0; k < n; ++k) {
+        data[2 * k] = static_cast<float>(static_cast<double>(a.AnalysisWindow()[k]) * a.WindowTable()[k]);
+      }
+      FftInPlaceReference(data.data(), n);
+      for (int x = traits.firstColumn; x <= traits.lastColumn; ++x) {
+        const auto bin = static_cast<size_t>(x + traits.binOffset);
+        const double re = data[2 * bin];
+        const double im = data[2 * bin + 1];
+        const auto plain = static_cast<float>(std::sqrt(re * re + im * im));
+        ASSERT_EQ(std::memcmp(&plain, &a.BinMagnitude()[static_cast<size_t>(x)], sizeof plain), 0)
+            << "frame " << frame << ", column " << x;
+      }
+    }
+  }
 }
 
 }  // namespace
