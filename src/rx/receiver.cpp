@@ -14,16 +14,39 @@ void SlotAnalyser::SetSpeed(Speed speed) {
   analyser_.RebuildWindowTable(speed);
 }
 
-void SlotAnalyser::Analyse(std::span<const int16_t, kSlotSamples> slot, SlotSpectra& spectra) {
+void SlotAnalyser::Analyse(std::span<const int16_t, kSlotSamples> slot, SlotSpectra& spectra, SpectraFrames frames) {
   const size_t rawPerFrame = RawPerFrame(speed_);
   spectra.frames = FramesPerSlot();
-  for (size_t frame = 0; frame < spectra.frames; ++frame) {
-    const FrameOutcome outcome = analyser_.AnalyseFrame(speed_, slot.subspan(frame * rawPerFrame, rawPerFrame));
-    spectra.outcomes[frame] = outcome;
-    if (outcome == FrameOutcome::Spectrum) {
-      const auto magnitudes = analyser_.BinMagnitude();
-      std::copy(magnitudes.begin(), magnitudes.end(), spectra.magnitudes[frame].begin());
+  if (frames == SpectraFrames::Every) {
+    for (size_t frame = 0; frame < spectra.frames; ++frame) {
+      const FrameOutcome outcome = analyser_.AnalyseFrame(speed_, slot.subspan(frame * rawPerFrame, rawPerFrame));
+      spectra.outcomes[frame] = outcome;
+      if (outcome == FrameOutcome::Spectrum) {
+        const auto magnitudes = analyser_.BinMagnitude();
+        std::copy(magnitudes.begin(), magnitudes.end(), spectra.magnitudes[frame].begin());
+      }
     }
+    return;
+  }
+  // The outcomes first, then only the last clean frame is transformed; the
+  // others just slide the window. BinMagnitude ends as the last clean frame
+  // left it either way.
+  std::array<bool, kMaxFramesPerSlot> overloaded{};
+  analyser_.FindOverloads(speed_, slot, std::span<bool>(overloaded).first(spectra.frames));
+  size_t lastClean = spectra.frames;
+  for (size_t frame = 0; frame < spectra.frames; ++frame) {
+    spectra.outcomes[frame] = overloaded[frame] ? FrameOutcome::Overload : FrameOutcome::Spectrum;
+    if (!overloaded[frame]) lastClean = frame;
+  }
+  for (size_t frame = 0; frame < spectra.frames; ++frame) {
+    const auto raw = slot.subspan(frame * rawPerFrame, rawPerFrame);
+    if (frame != lastClean) {
+      analyser_.SlideWindow(speed_, raw);
+      continue;
+    }
+    analyser_.AnalyseFrame(speed_, raw);
+    const auto magnitudes = analyser_.BinMagnitude();
+    std::copy(magnitudes.begin(), magnitudes.end(), spectra.magnitudes[frame].begin());
   }
 }
 
@@ -133,7 +156,7 @@ void Receiver::SetLevels(float plotGain, float plotThreshold) {
 }
 
 void Receiver::ReceiveSlot(std::span<const int16_t, kSlotSamples> slot) {
-  if (NeedsSpectra()) analyser_.Analyse(slot, spectra_);
+  if (NeedsSpectra()) analyser_.Analyse(slot, spectra_, FramesNeeded());
   PaintSlot(slot, spectra_);
 }
 

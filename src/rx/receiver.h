@@ -32,6 +32,13 @@ struct SlotSpectra {
   std::array<std::array<float, kWaterfallColumns>, kMaxFramesPerSlot> magnitudes{};
 };
 
+// Which frames of a slot the painting reads the magnitudes of: every one
+// (the peak-scan plot paints a dot from each), or only the slot's last clean
+// frame (the waterfall's row alone, as under the tracking receiver). Either
+// way every frame's outcome is given and the analyser ends the slot in the
+// same state.
+enum class SpectraFrames { Every, LastClean };
+
 // The analysis half of the receiver at one speed: the sliding spectrum run
 // frame by frame over slot after slot. It needs nothing but the samples, so
 // it may run on any thread, ahead of the painting.
@@ -45,8 +52,10 @@ class SlotAnalyser {
 
   // The window's weights for another speed; the samples heard so far stay.
   void SetSpeed(Speed speed);
-  // Analyses every frame of the next slot.
-  void Analyse(std::span<const int16_t, kSlotSamples> slot, SlotSpectra& spectra);
+  // Analyses the next slot: every frame's outcome, and the magnitudes of the
+  // frames `frames` asks for (the others' entries are left as they were).
+  void Analyse(std::span<const int16_t, kSlotSamples> slot, SlotSpectra& spectra,
+               SpectraFrames frames = SpectraFrames::Every);
   // Takes whole frames of raw samples into the analysis window without
   // analysing them. A fresh analyser given the (up to seven) frames just
   // before a slot analyses that slot as one that had run from the start:
@@ -96,11 +105,16 @@ class Receiver {
   // Analyses and paints one slot.
   void ReceiveSlot(std::span<const int16_t, kSlotSamples> slot);
   // Paints one slot whose spectra were analysed elsewhere, by a SlotAnalyser
-  // that has seen every slot before it at this speed.
+  // that has seen every slot before it at this speed, with at least the
+  // frames FramesNeeded() asks for.
   void PaintSlot(std::span<const int16_t, kSlotSamples> slot, const SlotSpectra& spectra);
   // Whether painting reads the spectra: always but for the tracking
   // receiver without a waterfall.
   bool NeedsSpectra() const { return waterfall_ != nullptr || settings_.receiver == ReceiverKind::PeakScan; }
+  // Which frames' magnitudes painting reads, for spectra analysed elsewhere.
+  SpectraFrames FramesNeeded() const {
+    return settings_.receiver == ReceiverKind::PeakScan ? SpectraFrames::Every : SpectraFrames::LastClean;
+  }
   // At the end of a recording: the tracking receiver paints each dot a few
   // columns after it was heard, so silence is fed to the plot (the waterfall
   // untouched) until every dot heard is painted.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rx/spectrum_analyser.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -118,6 +119,28 @@ void SpectrumAnalyser::SlideWindow(Speed speed, std::span<const int16_t> raw) {
     const int16_t a = 2 * k < raw.size() ? raw[2 * k] : int16_t{0};
     const int16_t b = 2 * k + 1 < raw.size() ? raw[2 * k + 1] : int16_t{0};
     window_[n - step + k] = DecimatePair(a, b);
+  }
+}
+
+void SpectrumAnalyser::FindOverloads(Speed speed, std::span<const int16_t> raw, std::span<bool> overloaded) const {
+  const uint32_t n = TraitsOf(speed).fftSize;
+  const uint32_t step = n / 8;
+  const auto beyond = [](int32_t v) { return v > kOverloadLevel || v < -kOverloadLevel; };
+  // Counted along the window's samples now followed by the frames' decimated
+  // ones: frame f's window holds entries (f + 1) step .. (f + 1) step + n - 1.
+  int64_t newestBeyond = -1;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (beyond(window_[k])) newestBeyond = k;
+  }
+  for (size_t f = 0; f < overloaded.size(); ++f) {
+    const size_t start = std::min(raw.size(), f * 2 * step);
+    const std::span<const int16_t> frame = raw.subspan(start, std::min<size_t>(2 * step, raw.size() - start));
+    for (uint32_t k = 0; k < step; ++k) {
+      const int16_t a = 2 * k < frame.size() ? frame[2 * k] : int16_t{0};
+      const int16_t b = 2 * k + 1 < frame.size() ? frame[2 * k + 1] : int16_t{0};
+      if (beyond(DecimatePair(a, b))) newestBeyond = static_cast<int64_t>(n + f * step + k);
+    }
+    overloaded[f] = newestBeyond >= static_cast<int64_t>((f + 1) * step);
   }
 }
 

@@ -42,6 +42,11 @@ class SpectrumAnalyser {
   // as one that had run from the start.
   void SlideWindow(Speed speed, std::span<const int16_t> raw);
 
+  // Whether each of the frames of `raw` (fftSize/4 raw samples each, one
+  // per entry of `overloaded`), fed to AnalyseFrame one after another from
+  // now, would find its window overloaded. Changes nothing.
+  void FindOverloads(Speed speed, std::span<const int16_t> raw, std::span<bool> overloaded) const;
+
   std::span<const float, kWaterfallColumns> BinMagnitude() const { return binMagnitude_; }
   std::span<const int32_t, kMaxFftSize> AnalysisWindow() const { return window_; }
   std::span<const float, kMaxFftSize> WindowTable() const { return windowTable_; }

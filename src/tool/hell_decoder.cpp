@@ -85,11 +85,13 @@ void DecodeFile(const std::string& path, HellDecoder& decoder, const std::functi
       reportProgress();
     }
   } else {
-    AnalyseInParallel(decoder.Settings().speed, threads, readSlot,
-                      [&](std::span<const int16_t, kSlotSamples> slot, const SlotSpectra& spectra) {
-                        decoder.PaintSlot(slot, spectra);
-                        reportProgress();
-                      });
+    AnalyseInParallel(
+        decoder.Settings().speed, threads, readSlot,
+        [&](std::span<const int16_t, kSlotSamples> slot, const SlotSpectra& spectra) {
+          decoder.PaintSlot(slot, spectra);
+          reportProgress();
+        },
+        kSlotsPerBatch, decoder.Chain().FramesNeeded());
   }
   if (progress) progress(1.0);
 }

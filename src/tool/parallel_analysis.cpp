@@ -31,7 +31,8 @@ struct Batch {
 // Every hand-over of a batch passes through the one mutex.
 class AnalysisWorkers {
  public:
-  AnalysisWorkers(Speed speed, unsigned threads, size_t slotsPerBatch) : speed_(speed), batches_(threads + 2) {
+  AnalysisWorkers(Speed speed, SpectraFrames frames, unsigned threads, size_t slotsPerBatch)
+      : speed_(speed), frames_(frames), batches_(threads + 2) {
     const size_t history = kHistoryFrames * SlotAnalyser::RawPerFrame(speed);
     for (Batch& b : batches_) {
       b.raw.resize(history + slotsPerBatch * kSlotSamples);
@@ -88,7 +89,7 @@ class AnalysisWorkers {
       }
       SlotAnalyser analyser(speed_);
       analyser.Prime(std::span<const int16_t>(b->raw.data(), b->historySamples));
-      for (size_t i = 0; i < b->slots; ++i) analyser.Analyse(b->Slot(i), b->spectra[i]);
+      for (size_t i = 0; i < b->slots; ++i) analyser.Analyse(b->Slot(i), b->spectra[i], frames_);
       {
         const std::lock_guard lock(mutex_);
         b->analysed = true;
@@ -108,6 +109,7 @@ class AnalysisWorkers {
   }
 
   Speed speed_;
+  SpectraFrames frames_;
   std::vector<Batch> batches_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
@@ -131,9 +133,9 @@ unsigned DefaultAnalysisThreads() {
 void AnalyseInParallel(Speed speed, unsigned threads,
                        const std::function<bool(std::span<int16_t, kSlotSamples>)>& readSlot,
                        const std::function<void(std::span<const int16_t, kSlotSamples>, const SlotSpectra&)>& paintSlot,
-                       size_t slotsPerBatch) {
+                       size_t slotsPerBatch, SpectraFrames frames) {
   slotsPerBatch = std::max<size_t>(slotsPerBatch, 1);
-  AnalysisWorkers workers(speed, std::max(threads, 1u), slotsPerBatch);
+  AnalysisWorkers workers(speed, frames, std::max(threads, 1u), slotsPerBatch);
   const size_t historyLimit = kHistoryFrames * SlotAnalyser::RawPerFrame(speed);
   // The raw samples just before the next batch: whole frames, since slots are.
   std::vector<int16_t> history;

@@ -29,9 +29,10 @@ inline constexpr size_t kSlotsPerBatch = 32;
 // that a frame's analysis depends on; what an overloaded frame inherits from
 // earlier frames is left to the painting, which sees every frame in order.
 // An exception from either callback stops the workers and is passed on.
+// `frames` says which frames' magnitudes the painting reads.
 void AnalyseInParallel(Speed speed, unsigned threads,
                        const std::function<bool(std::span<int16_t, kSlotSamples>)>& readSlot,
                        const std::function<void(std::span<const int16_t, kSlotSamples>, const SlotSpectra&)>& paintSlot,
-                       size_t slotsPerBatch = kSlotsPerBatch);
+                       size_t slotsPerBatch = kSlotsPerBatch, SpectraFrames frames = SpectraFrames::Every);
 
 }  // namespace qvr

@@ -135,5 +135,49 @@ TEST_F(ReceiverTest, EveryCompletedLineIsToldOnceWithItsPixels) {
   EXPECT_EQ(lines.size(), 1u);
 }
 
+// An analyser asked for the last clean frame only gives every frame's
+// outcome, that frame's magnitudes and the same state for the slots after,
+// whichever frames of a slot are overloaded (a loud stretch at its start,
+// middle or end, all of it, none; a loud pair at a slot's start is the
+// oldest sample of frame 7's window at 6 and 12 cpm, and of the next slot's
+// frame 3 at 3 cpm).
+TEST(SlotAnalyserTest, LastCleanFrameIsTheOneEveryFrameWouldGive) {
+  struct Loud {
+    size_t from;
+    size_t to;
+  };
+  for (const Speed speed : {Speed::Cpm3, Speed::Cpm6, Speed::Cpm12}) {
+    SlotAnalyser every(speed);
+    SlotAnalyser lastClean(speed);
+    uint32_t noise = 1;
+    for (const Loud loud :
+         {Loud{0, 0}, Loud{0, 300}, Loud{1500, 1502}, Loud{3900, 4096}, Loud{0, 4096}, Loud{4095, 4096}, Loud{0, 0},
+          Loud{0, 0}, Loud{2000, 2600}, Loud{0, 0}, Loud{0, 2}, Loud{0, 0}, Loud{0, 0}}) {
+      SCOPED_TRACE(testing::Message() << TraitsOf(speed).charactersPerMinute << " cpm, loud " << loud.from << ".."
+                                      << loud.to);
+      std::vector<int16_t> slot(kSlotSamples);
+      for (size_t k = 0; k < kSlotSamples; ++k) {
+        noise = noise * 1664525u + 1013904223u;
+        slot[k] = k >= loud.from && k < loud.to ? int16_t{-32768} : static_cast<int16_t>((noise >> 16) % 4001) - 2000;
+      }
+      const std::span<const int16_t, kSlotSamples> samples(slot.data(), kSlotSamples);
+      SlotSpectra all;
+      SlotSpectra last;
+      every.Analyse(samples, all);
+      lastClean.Analyse(samples, last, SpectraFrames::LastClean);
+      ASSERT_EQ(last.frames, all.frames);
+      int lastSpectrum = -1;
+      for (size_t f = 0; f < all.frames; ++f) {
+        ASSERT_EQ(last.outcomes[f], all.outcomes[f]) << "frame " << f;
+        if (all.outcomes[f] == FrameOutcome::Spectrum) lastSpectrum = static_cast<int>(f);
+      }
+      if (lastSpectrum >= 0) {
+        EXPECT_EQ(last.magnitudes[static_cast<size_t>(lastSpectrum)],
+                  all.magnitudes[static_cast<size_t>(lastSpectrum)]);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvr
