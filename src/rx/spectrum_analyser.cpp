@@ -77,7 +77,7 @@ QVR_INLINE bool WeighIntoFirstStage(const int32_t* window, const float* weights,
 
 // magnitude[i] = |point first + i| for count points: the square root in
 // double of re^2 + im^2, stored as float. The square root is correctly
-// rounded one lane as in four.
+// rounded, two lanes at a time as one.
 QVR_INLINE void Magnitudes(const float* data, size_t first, size_t count, float* magnitude) {
   size_t i = 0;
 #ifdef QVR_ANALYSER_X86
