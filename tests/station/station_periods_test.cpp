@@ -213,7 +213,7 @@ TEST_F(StationPeriodsTest, DisarmedWhileWaitingNothingKeysAndTheChoiceIsFreeAgai
 // Where the beacon's first tone plays against the period's boundary,
 // measured on what the station wrote to the sound card from the keying on:
 // with repeats on boundaries the repeat's first sample is the first the card
-// plays, from the moment of keying; without, the design's silence comes
+// plays, from the moment of keying; without, the usual silence comes
 // first (two primed buffers, the refill that copies the beacon in, the one
 // that queues its first character: 1.49 s).
 TEST_F(StationPeriodsTest, BeaconKeyingStartsOnTheBoundaryOnlyWithRepeatsOnBoundaries) {
