@@ -24,7 +24,7 @@ class EndlessSendBox final : public SendBoxes {
   std::optional<char32_t> TakeFirstCharacter() override { return U'M'; }
   void InsertIntoSentBox(char32_t) override { ++sent; }
   void ClearSendBox() override {}
-  void CopyBeaconIntoSendBox() override {}
+  size_t CopyBeaconIntoSendBox() override { return 0; }
   int sent = 0;
 };
 

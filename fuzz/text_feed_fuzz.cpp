@@ -36,10 +36,11 @@ class Boxes final : public qvr::SendBoxes {
     send.clear();
     next = 0;
   }
-  void CopyBeaconIntoSendBox() override {
+  size_t CopyBeaconIntoSendBox() override {
     if (next != send.size()) std::abort();  // only an empty send box is refilled
     send = beacon;
     next = 0;
+    return send.size();
   }
 
   std::u32string send, beacon, taken, sent;

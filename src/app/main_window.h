@@ -227,11 +227,12 @@ class MainWindow final : public QMainWindow {
   QAction* networkAction = nullptr;
   NetworkLink* network = nullptr;
   // "Transmit periods": off, then one radio item per kPeriodLengths entry;
-  // first or second period.
+  // first or second period; the beacon's repeats on the boundaries.
   QMenu* periodsMenu = nullptr;
   QAction* periodsOffAction = nullptr;
   std::vector<QAction*> periodLengthActions;
   QAction *firstPeriodAction = nullptr, *secondPeriodAction = nullptr;
+  QAction* beaconOnBoundariesAction = nullptr;
   QTimer* periodEdgeTimer = nullptr;
 
   WindowServices services_;

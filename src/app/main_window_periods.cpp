@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Timed transmit periods in the window: the Station menu's choice, remembered
-// in the program's settings, the one precise timer to the armed transmitter's
-// next edge, and what the Tx indicator shows while armed.
+// Timed transmit periods in the window: the Station menu's choice (with the
+// beacon's repeats on the boundaries), remembered in the program's settings, the one precise timer to the armed
+// transmitter's next edge, and what the Tx indicator shows while armed.
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
@@ -68,6 +68,11 @@ void MainWindow::BuildPeriodMenu() {
   secondPeriodAction->setObjectName("secondPeriodAction");
   secondPeriodAction->setStatusTip("Own periods are the odd ones: the second of each pair from 00:00 UTC");
   for (QAction* action : {firstPeriodAction, secondPeriodAction}) which->addAction(action);
+  periodsMenu->addSeparator();
+  beaconOnBoundariesAction = periodsMenu->addAction("Beacon repeats on period boundaries");
+  beaconOnBoundariesAction->setObjectName("beaconOnBoundariesAction");
+  beaconOnBoundariesAction->setStatusTip(
+      "Each own period's sound starts at its boundary and sends the beacon text once, from its first character");
   for (QAction* action : periodsMenu->actions()) {
     if (action->isSeparator()) continue;
     action->setCheckable(true);
@@ -92,6 +97,7 @@ void MainWindow::PeriodsChosen() {
     if (periodLengthActions[i]->isChecked()) choice.length = kPeriodLengths[i];
   }
   choice.second = secondPeriodAction->isChecked();
+  choice.beaconOnBoundaries = beaconOnBoundariesAction->isChecked();
   if (station_->ChooseTransmitPeriods(choice)) ProgramSettings::SetTransmitPeriods(choice);
   MirrorStation();
   FocusSendBox();
@@ -127,6 +133,7 @@ void MainWindow::ShowPeriodState(const StationView& view) {
     periodLengthActions[i]->setChecked(chosen.on && kPeriodLengths[i] == chosen.length);
   }
   (chosen.second ? secondPeriodAction : firstPeriodAction)->setChecked(true);
+  beaconOnBoundariesAction->setChecked(chosen.beaconOnBoundaries);
   logMenu->ShowPeriod();
   SchedulePeriodEdge();
 }

@@ -147,6 +147,7 @@ PeriodChoice ProgramSettings::TransmitPeriods() {
   const std::chrono::milliseconds length(store.value("lengthMs", 0).toLongLong());
   if (IsOfferedPeriodLength(length)) c.length = length;
   c.second = store.value("second", false).toBool();
+  c.beaconOnBoundaries = store.value("beaconOnBoundaries", false).toBool();
   return c;
 }
 
@@ -156,6 +157,7 @@ void ProgramSettings::SetTransmitPeriods(const PeriodChoice& c) {
   store.setValue("on", c.on);
   store.setValue("lengthMs", static_cast<qlonglong>(c.length.count()));
   store.setValue("second", c.second);
+  store.setValue("beaconOnBoundaries", c.beaconOnBoundaries);
 }
 
 }  // namespace qvr

@@ -65,8 +65,9 @@ class ProgramSettings {
   // default.
   static NetworkSettings Network();
   static void SetNetwork(const NetworkSettings& settings);
-  // Timed transmit periods (group "periods"): off, 30 s and first periods
-  // unless stored; a stored length not offered reads as 30 s.
+  // Timed transmit periods (group "periods"): off, 30 s, first periods and
+  // the beacon's repeats not on the boundaries unless stored; a stored length
+  // not offered reads as 30 s.
   static PeriodChoice TransmitPeriods();
   static void SetTransmitPeriods(const PeriodChoice& choice);
 };

@@ -32,10 +32,13 @@ void SendBoxFeed::InsertIntoSentBox(char32_t c) {
   sentBox_.setTextCursor(caret);
 }
 
-void SendBoxFeed::CopyBeaconIntoSendBox() {
+size_t SendBoxFeed::CopyBeaconIntoSendBox() {
+  const QString beacon = beaconBox_.toPlainText();
   QTextCursor caret = sendBox_.textCursor();
-  caret.insertText(beaconBox_.toPlainText());
+  caret.insertText(beacon);
   sendBox_.setTextCursor(caret);
+  // Counted as the feed takes them: a character beyond U+FFFF is one.
+  return static_cast<size_t>(beacon.toUcs4().size());
 }
 
 void SendBoxFeed::ClearSendBox() { sendBox_.clear(); }

@@ -17,7 +17,7 @@ class SendBoxFeed final : public SendBoxes {
 
   std::optional<char32_t> TakeFirstCharacter() override;
   void InsertIntoSentBox(char32_t c) override;
-  void CopyBeaconIntoSendBox() override;
+  size_t CopyBeaconIntoSendBox() override;
   void ClearSendBox() override;
 
  private:

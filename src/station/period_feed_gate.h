@@ -20,9 +20,7 @@ class PeriodFeedGate final : public SendBoxes {
     return boxes_.TakeFirstCharacter();
   }
   void InsertIntoSentBox(char32_t c) override { boxes_.InsertIntoSentBox(c); }
-  void CopyBeaconIntoSendBox() override {
-    if (open_) boxes_.CopyBeaconIntoSendBox();
-  }
+  size_t CopyBeaconIntoSendBox() override { return open_ ? boxes_.CopyBeaconIntoSendBox() : 0; }
   void ClearSendBox() override { boxes_.ClearSendBox(); }
 
  private:

@@ -31,6 +31,7 @@ Station::Station(StationServices services)
       waterfallSurface_(services.waterfall),
       plotSurface_(services.plot),
       textBoxes_(services.textBoxes),
+      boundaryBeacon_(textBoxes_),
       // Built now, not only at activation: the speed apply already builds the
       // Morse identification, whose edges come from this table.
       rampTable_(BuildRampTable()),

@@ -16,6 +16,7 @@
 #include "rx/capture_handover.h"
 #include "rx/receive_settings.h"
 #include "rx/receiver.h"
+#include "station/boundary_beacon.h"
 #include "station/contact_prefill.h"
 #include "station/deferred_message_box.h"
 #include "station/logged_contact.h"
@@ -134,8 +135,10 @@ class Station {
   // Timed transmit periods, off until chosen. With them on, "Tx ON" arms the
   // transmitter: it keys at the start of the next own period and goes back
   // to receive at the period's end, keeping the unsent text for the next
-  // one, until the Tx button is clicked again. Refused (false) while armed
-  // or for a length not offered.
+  // one, until the Tx button is clicked again. With beacon repeats on
+  // boundaries, the sound starts at the period's start and each own period
+  // sends the beacon text once from its start (BoundaryBeacon). Refused
+  // (false) while armed or for a length not offered.
   bool ChooseTransmitPeriods(const PeriodChoice& choice);
   const PeriodChoice& TransmitPeriods() const { return periods_; }
   // When the armed transmitter keys or releases next; none while not armed.
@@ -214,7 +217,9 @@ class Station {
   bool LoadStationConfig();
   void ListenToReader();
   void KeepReadText();
-  void StartTransmit();
+  // How the sound starts: after the primed silence, or at once with the text.
+  enum class SoundStart { AfterSilence, WithText };
+  void StartTransmit(SoundStart start = SoundStart::AfterSilence);
   // The return to receive; a period's end keeps the send box's text.
   void StopTransmit(bool keepUnsentText = false);
   bool ArmedForPeriods() const { return periods_.on && txButtonShowsOff_; }
@@ -231,6 +236,8 @@ class Station {
   Surface& waterfallSurface_;
   Surface& plotSurface_;
   SendBoxes& textBoxes_;
+  // The text feed's view of textBoxes_: the beacon's repeats on boundaries.
+  BoundaryBeacon boundaryBeacon_;
 
   Speed speed_ = Speed::Cpm3;
   Tuning tuning_;

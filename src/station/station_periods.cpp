@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The station's timed transmit periods: arming, keying at an own period's
-// start and releasing at its end through the ordinary transmit switch, and
-// the status line's period text.
+// start and releasing at its end through the ordinary transmit switch, the
+// beacon's repeats on the boundaries, and the status line's period text.
 #include "platform/utc_clock.h"
 #include "station/station.h"
 
@@ -10,6 +10,7 @@ namespace qvr {
 bool Station::ChooseTransmitPeriods(const PeriodChoice& choice) {
   if (txButtonShowsOff_ || !IsOfferedPeriodLength(choice.length)) return false;
   periods_ = choice;
+  boundaryBeacon_.SetOn(choice.on && choice.beaconOnBoundaries);
   return true;
 }
 
@@ -26,6 +27,7 @@ void Station::PeriodEdgeReached() {
   if (playback_.Transmitting()) {
     if (now < keyedUntil_) return;
     keyFrom_ = NextOwnPeriodStart(now, periods_);
+    boundaryBeacon_.PeriodEnded();
     StopTransmit(/*keepUnsentText=*/true);
     return;
   }
@@ -35,6 +37,16 @@ void Station::PeriodEdgeReached() {
     // The edge came a whole period late (a suspended machine): wait for the
     // next own period rather than send into the other station's.
     keyFrom_ = NextOwnPeriodStart(now, periods_);
+    return;
+  }
+  if (boundaryBeacon_.On()) {
+    if (now - place.start > kBoundaryKeyingTolerance) {
+      keyFrom_ = NextOwnPeriodStart(now, periods_);
+      return;
+    }
+    keyedUntil_ = place.end;
+    boundaryBeacon_.PeriodStarted();
+    StartTransmit(SoundStart::WithText);
     return;
   }
   keyedUntil_ = place.end;

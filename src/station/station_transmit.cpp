@@ -27,7 +27,7 @@ void Station::ToggleTransmit() {
 
 // Receive stops before the output opens, and the transmitter is keyed last,
 // when audio is already queued.
-void Station::StartTransmit() {
+void Station::StartTransmit(SoundStart start) {
   // The transmission takes the transmitter over from a running PTT test.
   pttTestRunning_ = false;
   playback_.SetTransmitting(true);
@@ -40,7 +40,12 @@ void Station::StartTransmit() {
   speedChoiceEnabled_ = false;
   capture_.CloseCapture();
   ring_.Clear();
-  playback_.OpenPlayback(kSampleRate);
+  if (start == SoundStart::WithText) {
+    PeriodFeedGate boxes(boundaryBeacon_, CharacterFitsInPeriod());
+    playback_.OpenPlaybackWithText(kSampleRate, Modulation(), boxes);
+  } else {
+    playback_.OpenPlayback(kSampleRate);
+  }
   ptt_.KeyPtt();
   contactPrefill_.TransmitStarted(clock_->Now());
 }
@@ -55,7 +60,7 @@ void Station::StopTransmit(bool keepUnsentText) {
   tuneEnabled_ = false;
   setUpEnabled_ = true;
   receiveStepsRunning_ = true;
-  if (!keepUnsentText) textBoxes_.ClearSendBox();
+  if (!keepUnsentText) boundaryBeacon_.ClearSendBox();
   speedChoiceEnabled_ = true;
   capture_.EmptyQueue();
   deferredMessages_.Hold();
@@ -99,7 +104,7 @@ RefillResult Station::RefillPlayedBuffer() {
     return RefillResult::OutputLost;
   }
   if (!playback_.Transmitting() && !playback_.IsOpen()) return RefillResult::Idle;
-  PeriodFeedGate boxes(textBoxes_, !ArmedForPeriods() || CharacterFitsInPeriod());
+  PeriodFeedGate boxes(boundaryBeacon_, !ArmedForPeriods() || CharacterFitsInPeriod());
   return playback_.RefillPlayedBuffer(Modulation(), boxes) ? RefillResult::Refilled : RefillResult::Waiting;
 }
 

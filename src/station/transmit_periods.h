@@ -20,6 +20,11 @@ struct PeriodChoice {
   // Own periods are the odd ones (the second of each pair) instead of the
   // even ones.
   bool second = false;
+  // "Beacon repeats on period boundaries": each own period's sound starts at
+  // its boundary (no primed silence first) and, with the beacon on, sends the
+  // beacon text once from its first character, so the other station knows
+  // where every repeat begins (see BoundaryBeacon).
+  bool beaconOnBoundaries = false;
 
   friend bool operator==(const PeriodChoice&, const PeriodChoice&) = default;
 };
@@ -28,6 +33,12 @@ struct PeriodChoice {
 inline constexpr std::chrono::milliseconds kPeriodLengths[] = {
     std::chrono::milliseconds(15000),  std::chrono::milliseconds(30000),  std::chrono::milliseconds(60000),
     std::chrono::milliseconds(120000), std::chrono::milliseconds(150000), std::chrono::milliseconds(300000)};
+
+// With beacon repeats on boundaries, how late after an own period's start
+// keying may still begin; an edge reached later (a busy or suspended
+// machine) leaves that period out rather than start a repeat off its
+// boundary.
+inline constexpr std::chrono::milliseconds kBoundaryKeyingTolerance{50};
 
 // Whether `length` is one of kPeriodLengths.
 bool IsOfferedPeriodLength(std::chrono::milliseconds length);

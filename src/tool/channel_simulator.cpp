@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "tool/clock_error.h"
 #include "tool/complex_fft.h"
 
 namespace qvr {
@@ -29,6 +30,11 @@ double UniformOpenZero(std::mt19937_64& engine) { return (static_cast<double>(en
 }  // namespace
 
 std::vector<std::complex<double>> AnalyticSignal(std::span<const int16_t> samples) {
+  const std::vector<double> values(samples.begin(), samples.end());
+  return AnalyticSignal(values);
+}
+
+std::vector<std::complex<double>> AnalyticSignal(std::span<const double> samples) {
   // Padding to twice the length keeps the circular transform's wrap-around
   // of the Hilbert kernel's long tails away from the recording.
   const size_t n = NextPowerOfTwo(std::max<size_t>(2 * samples.size(), 2));
@@ -160,7 +166,9 @@ std::vector<int16_t> SimulateChannel(std::span<const int16_t> samples, const Cha
     sigma = 32768.0 * DbToAmplitude(settings.noiseDbfs);
     scale = SignalScaleFor(settings, *settings.snrDb, sigma, peak);
   }
-  const auto analytic = AnalyticSignal(samples);
+  const auto analytic = settings.senderClockPpm == 0.0
+                            ? AnalyticSignal(samples)
+                            : AnalyticSignal(ResampleForClockError(samples, settings.senderClockPpm));
   return AddNoiseAndQuantise(ChannelSignal(analytic, settings, scale), sigma, settings.seed);
 }
 

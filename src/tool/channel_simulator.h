@@ -53,6 +53,11 @@ struct ChannelSettings {
   // is as strong as a steady signal at -15 dB while it lasts.
   double reflectionSeconds = 0.0;  // 0: the signal throughout
   std::optional<double> reflectionCentreSeconds;
+  // The sender's sound-card clock error in parts per million, positive for a
+  // card that runs fast (see ResampleForClockError): applied first, to the
+  // recording as sent, so the shifts, fades and noise above act on the
+  // receiver's time. 0: the recording as it is.
+  double senderClockPpm = 0.0;
   uint64_t seed = 1;
 };
 
@@ -63,6 +68,7 @@ inline constexpr double kSnrBandwidthHz = 2500.0;
 // part their Hilbert transform), from one transform of the recording padded
 // with zeros to at least twice its length.
 std::vector<std::complex<double>> AnalyticSignal(std::span<const int16_t> samples);
+std::vector<std::complex<double>> AnalyticSignal(std::span<const double> samples);
 
 // Noise standard deviation per sample for a tone of amplitude A (power A^2/2
 // while keyed) at snrDb in 2500 Hz, with the noise spread evenly from 0 Hz to
@@ -109,7 +115,9 @@ class GaussianNoise {
 // noiseDbfs and the signal is scaled so that its tone amplitude (the input's
 // largest absolute sample, taken as the keyed tone's peak) meets snrDb for
 // path 1, with the power averaged over the fade and flutter (see
-// SignalScaleFor). Rounded to 16 bits and clipped.
+// SignalScaleFor). A sender's clock error resamples the input first (the
+// tone's amplitude, and so the scale, stays the input's). Rounded to 16 bits
+// and clipped.
 std::vector<int16_t> SimulateChannel(std::span<const int16_t> samples, const ChannelSettings& settings);
 
 // The signal part alone, before noise and rounding, for a given scale of the

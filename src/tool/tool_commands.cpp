@@ -16,6 +16,7 @@
 #include "common/tuning.h"
 #include "tool/audio_reader.h"
 #include "tool/channel_simulator.h"
+#include "tool/clock_error.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
 #include "tool/parallel_analysis.h"
@@ -90,9 +91,10 @@ constexpr const char* kDecodeHelp =
 
 constexpr const char* kSimulateHelp =
     "Usage: quillonvr-tool simulate [OPTION]... IN.wav OUT.wav\n"
-    "Passes a recording through a simulated channel: frequency offset and\n"
-    "drift, slow fade, flutter, a second path, white Gaussian noise. The output\n"
-    "is 16-bit mono at 11025 samples per second, clipped.\n"
+    "Passes a recording through a simulated channel: the sender's clock error,\n"
+    "frequency offset and drift, slow fade, flutter, a second path, white\n"
+    "Gaussian noise. The output is 16-bit mono at 11025 samples per second,\n"
+    "clipped.\n"
     "\n"
     "  --snr DB               noise so that the keyed tone's power over the noise\n"
     "                         power in 2500 Hz is DB, the tone's power averaged\n"
@@ -115,6 +117,10 @@ constexpr const char* kSimulateHelp =
     "  --path2-offset HZ      a second path with this shift (default 0)\n"
     "  --path2-drift HZ_PER_S its drift (default 0)\n"
     "  --path2-gain DB        its level against the first path (default 0)\n"
+    "  --ppm N                the sender's sound card runs N parts per million\n"
+    "                         fast (negative: slow), -10000..10000: every tone\n"
+    "                         is (1 + N/1e6) times higher and the text that\n"
+    "                         much shorter (default 0)\n"
     "  --seed N               noise seed (default 1)\n"
     "  -h, --help             show this help\n";
 
@@ -520,6 +526,8 @@ int RunSimulate(const std::vector<std::string>& args, std::ostream& out, std::os
         path2().driftHzPerSecond = ParseNumber("--path2-drift", value, -100.0, 100.0);
       } else if (walk.Take("--path2-gain", "", &value)) {
         path2().gainDb = ParseNumber("--path2-gain", value, -120.0, 40.0);
+      } else if (walk.Take("--ppm", "", &value)) {
+        settings.senderClockPpm = ParseNumber("--ppm", value, -kMaxClockErrorPpm, kMaxClockErrorPpm);
       } else if (walk.Take("--seed", "", &value)) {
         settings.seed = static_cast<uint64_t>(ParseNumber("--seed", value, 0.0, 9007199254740992.0));
       } else if (std::optional<std::string> word = walk.TakePlain()) {

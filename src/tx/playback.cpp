@@ -22,20 +22,51 @@ Playback::~Playback() {
   if (open_) output_.Close();
 }
 
-void Playback::OpenPlayback(uint32_t sampleRate) {
+bool Playback::OpenDevice(uint32_t sampleRate) {
   if (!output_.Open(sampleRate, *this)) {
     messageBox_.Show(kProgramCaption, kOutputFailedText, MessageIcon::Warning);
-    return;
+    return false;
   }
   open_ = true;
   deviceLost_.store(false);
-  PrimePlayback();
+  return true;
+}
+
+void Playback::OpenPlayback(uint32_t sampleRate) {
+  if (OpenDevice(sampleRate)) PrimePlayback();
+}
+
+void Playback::OpenPlaybackWithText(uint32_t sampleRate, const ModulatorSettings& settings, SendBoxes& boxes) {
+  if (!OpenDevice(sampleRate)) return;
+  // Bounded: a beacon text of nothing but characters without a glyph would
+  // otherwise be copied in and moved on for ever.
+  constexpr int kMostSteps = 1000;
+  for (int step = 0; step < kMostSteps && ring_.Queued() < kBufferCount * kBufferSamples; ++step) {
+    if (!FeedStep(settings, boxes)) break;
+  }
+  PrimeFromRing(settings.tuning.txPhaseStep);
 }
 
 void Playback::PrimePlayback() {
   for (int i = 0; i < kBufferCount; ++i) {
     buffers_[i].fill(0);
     output_.Write(i, buffers_[i]);
+  }
+}
+
+void Playback::PrimeFromRing(float txPhaseStep) {
+  // The buffer the next refill serves goes first, so the refills carry on
+  // from the ring without a gap.
+  for (int i = 0; i < kBufferCount; ++i) {
+    const int b = (currentOutBuffer_ + i) % kBufferCount;
+    auto& buffer = buffers_[b];
+    if (tuneOn_.load()) {
+      FillWithCarrier(buffer, txPhaseStep);
+    } else {
+      const size_t taken = ring_.Take(buffer);
+      std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(taken), buffer.end(), int16_t{0});
+    }
+    output_.Write(b, buffer);
   }
 }
 
@@ -108,24 +139,24 @@ void Playback::FillWithCarrier(std::array<int16_t, kBufferSamples>& buffer, floa
   }
 }
 
-void Playback::FeedStep(const ModulatorSettings& settings, SendBoxes& boxes) {
+bool Playback::FeedStep(const ModulatorSettings& settings, SendBoxes& boxes) {
   // Take a character only when the ring can hold any glyph whole, so a
   // character never leaves the send box without its samples. Below the feed
   // threshold the ring always has that room; this only guards odd states.
   const uint32_t widest =
       kWidestGlyphColumns * static_cast<uint32_t>(kGlyphRows) * (TraitsOf(settings.speed).fftSize / 2);
-  if (ring_.Free() < std::max(widest, ModulatedLength(kSpaceCode, settings.speed))) return;
+  if (ring_.Free() < std::max(widest, ModulatedLength(kSpaceCode, settings.speed))) return false;
 
   if (const std::optional<char32_t> c = boxes.TakeFirstCharacter()) {
     // Characters without a glyph (line breaks, tabs, codes above 126 and
     // anything outside 8 bits) add no samples but move all the same.
     if (const std::optional<uint8_t> code = CodeForCharacter(*c)) ModulateChar(*code, settings, ring_);
     boxes.InsertIntoSentBox(*c);
-  } else if (beaconOn_.load()) {
-    boxes.CopyBeaconIntoSendBox();
-  } else {
-    ModulateChar(kSpaceCode, settings, ring_);
+    return true;
   }
+  if (beaconOn_.load()) return boxes.CopyBeaconIntoSendBox() > 0;
+  ModulateChar(kSpaceCode, settings, ring_);
+  return true;
 }
 
 }  // namespace qvr

@@ -37,6 +37,13 @@ class Playback final : public SoundBufferListener {
   // Opens the default output device and queues both buffers with silence. On
   // failure a warning box is shown and nothing is set up or played.
   void OpenPlayback(uint32_t sampleRate);
+  // As OpenPlayback, but the sound starts with the text instead of silence:
+  // once the device is open, the text feed's steps fill the ring with both
+  // buffers' worth (or until a step adds nothing), and both buffers are
+  // queued from it, the one the next refill serves first. The first sample
+  // the device plays is then the first sample of the first character. A
+  // failed open consumes nothing from the send box.
+  void OpenPlaybackWithText(uint32_t sampleRate, const ModulatorSettings& settings, SendBoxes& boxes);
   // Stops at once (queued audio is dropped), closes the device and clears both
   // done flags, so no refill can follow until the device plays again.
   void ClosePlayback();
@@ -79,10 +86,14 @@ class Playback final : public SoundBufferListener {
   void DeviceLost() override;
 
  private:
+  bool OpenDevice(uint32_t sampleRate);
   void PrimePlayback();
+  void PrimeFromRing(float txPhaseStep);
   void RefillPlayback(const ModulatorSettings& settings, SendBoxes& boxes);
   void FillWithCarrier(std::array<int16_t, kBufferSamples>& buffer, float txPhaseStep);
-  void FeedStep(const ModulatorSettings& settings, SendBoxes& boxes);
+  // Whether the step did anything: took a character, copied the beacon in or
+  // queued a space.
+  bool FeedStep(const ModulatorSettings& settings, SendBoxes& boxes);
 
   SoundOutput& output_;
   MessageBox& messageBox_;

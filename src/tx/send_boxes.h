@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace qvr {
@@ -17,8 +18,9 @@ class SendBoxes {
   // Inserts the character at the sent box's caret, replacing a selection as a
   // paste would.
   virtual void InsertIntoSentBox(char32_t c) = 0;
-  // The whole beacon text becomes the send box's content.
-  virtual void CopyBeaconIntoSendBox() = 0;
+  // The whole beacon text becomes the send box's content; returns how many
+  // characters that put there.
+  virtual size_t CopyBeaconIntoSendBox() = 0;
   // Empties the send box (the return to receive drops what was not sent).
   virtual void ClearSendBox() = 0;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Timed transmit periods in the window: the Station menu's choice is
-// remembered, Tx ON arms, and the status line counts the seconds.
+// remembered, Tx ON arms, the status line counts the seconds, and the
+// beacon's repeats can start on the boundaries.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <vector>
 
 #include "app/program_settings.h"
 #include "station/station.h"
@@ -68,6 +70,55 @@ TEST_F(WindowTest, TransmitPeriodsAreRememberedArmAndCountDownInTheStatusLine) {
   EXPECT_TRUE(f.Action("secondPeriodAction")->isChecked());
   EXPECT_FALSE(f.Action("periodsOffAction")->isChecked());
   EXPECT_EQ(f.Core().TransmitPeriods(), (PeriodChoice{true, 15s, true}));
+}
+
+// The Station menu's "Beacon repeats on period boundaries" is remembered,
+// and through the window's own text boxes each own period starts the beacon
+// text at its boundary and drops, at its end, what it could not send.
+TEST_F(WindowTest, BeaconRepeatsOnBoundariesAreRememberedAndStartOnTheBoundary) {
+  clock.now = kNoon + 40s;
+  {
+    MainWindowProbe f = Start();
+    f.ChooseSpeed(2);
+    f.Action("periodLength30000Action")->trigger();
+    QAction* onBoundaries = f.Action("beaconOnBoundariesAction");
+    EXPECT_FALSE(onBoundaries->isChecked());
+    onBoundaries->trigger();
+    EXPECT_TRUE(onBoundaries->isChecked());
+    EXPECT_EQ(ProgramSettings::TransmitPeriods(), (PeriodChoice{true, 30s, false, true}));
+    EXPECT_EQ(f.Core().TransmitPeriods(), (PeriodChoice{true, 30s, false, true}));
+
+    const QString beacon = "EEEEEEEEEE";  // longer than a period at 12 cpm
+    f.Box("beaconBox")->setPlainText(beacon);
+    f.Click("beaconButton");
+    f.Click("txButton");
+    clock.now = kNoon + 60s;
+    f.PeriodEdge();
+    ASSERT_TRUE(soundOut.IsOpen());
+    EXPECT_EQ(f.Box("sentBox")->toPlainText(), "E");
+    // The first buffer the card plays already holds the E's first tone.
+    ASSERT_FALSE(soundOut.writes.empty());
+    EXPECT_NE(soundOut.writes.front(), std::vector<int16_t>(4096, 0));
+
+    const auto bufferTime = nanoseconds(4096LL * 1000000000LL / 11025);
+    while (clock.now + bufferTime <= kNoon + 90s) {
+      clock.Advance(bufferTime);
+      ASSERT_TRUE(soundOut.Finish());
+      f.RefillTick();
+    }
+    clock.now = kNoon + 90s;
+    f.PeriodEdge();
+    EXPECT_FALSE(soundOut.IsOpen());
+    const QString sent = f.Box("sentBox")->toPlainText();
+    EXPECT_GT(sent.size(), 1);
+    EXPECT_LT(sent.size(), beacon.size());
+    EXPECT_TRUE(f.Box("sendBox")->toPlainText().isEmpty());
+    f.Click("txButton");
+  }
+  form.reset();
+  MainWindowProbe f = Start();
+  EXPECT_TRUE(f.Action("beaconOnBoundariesAction")->isChecked());
+  EXPECT_EQ(f.Core().TransmitPeriods(), (PeriodChoice{true, 30s, false, true}));
 }
 
 }  // namespace

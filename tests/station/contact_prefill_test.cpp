@@ -79,7 +79,7 @@ TEST(ContactPrefill, StartsAtTheFirstTransmissionOrCharacterAndForgetsWhenLogged
 struct NoBoxes final : SendBoxes {
   std::optional<char32_t> TakeFirstCharacter() override { return std::nullopt; }
   void InsertIntoSentBox(char32_t) override {}
-  void CopyBeaconIntoSendBox() override {}
+  size_t CopyBeaconIntoSendBox() override { return 0; }
   void ClearSendBox() override {}
 };
 

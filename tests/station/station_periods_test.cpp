@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Timed transmit periods in the station: Tx ON arms, the own period's start
 // keys, its end releases with the unsent text kept, the next own period
-// sends on, and the Tx button disarms.
+// sends on, and the Tx button disarms; with beacon repeats on boundaries,
+// each own period's sound starts on its boundary with the beacon text from
+// its first character.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
@@ -18,6 +22,7 @@
 #include "platform/fake/text_send_boxes.h"
 #include "platform/memory/pixel_surface.h"
 #include "station/station.h"
+#include "tx/hell_modulator.h"
 
 namespace qvr {
 namespace {
@@ -47,8 +52,8 @@ class StationPeriodsTest : public ::testing::Test {
     fs::current_path(previous);
     fs::remove_all(dir);
   }
-  void ChoosePeriods(seconds length, bool second) {
-    ASSERT_TRUE(station.ChooseTransmitPeriods(PeriodChoice{true, length, second}));
+  void ChoosePeriods(seconds length, bool second, bool beaconOnBoundaries = false) {
+    ASSERT_TRUE(station.ChooseTransmitPeriods(PeriodChoice{true, length, second, beaconOnBoundaries}));
   }
   // The sound card plays one buffer and the poll refills it, the clock
   // moving on by the buffer's time.
@@ -62,6 +67,29 @@ class StationPeriodsTest : public ::testing::Test {
   void EdgeAt(UtcTime time) {
     clock.now = time;
     station.PeriodEdgeReached();
+  }
+  // Plays the keyed period to its end, where the edge timer fires on time.
+  void PlayToTheEndAt(UtcTime end) {
+    while (clock.now + kBufferTime <= end) PlayOneBuffer();
+    EdgeAt(end);
+  }
+  // The text as the station's modulator sounds it, character after character.
+  std::vector<int16_t> Modulated(std::u32string_view text) const {
+    const ModulatorSettings settings{Speed::Cpm12, station.View().tuning, &station.Ramp()};
+    TxRing own;
+    for (const char32_t c : text) ModulateChar(*CodeForCharacter(c), settings, own);
+    std::vector<int16_t> samples(own.Queued());
+    own.Take(samples);
+    return samples;
+  }
+  // Every sample written to the output from write `from` on, in the order
+  // the device plays them.
+  std::vector<int16_t> WrittenSince(size_t from) const {
+    std::vector<int16_t> stream;
+    for (size_t w = from; w < soundOut.writes.size(); ++w) {
+      stream.insert(stream.end(), soundOut.writes[w].begin(), soundOut.writes[w].end());
+    }
+    return stream;
   }
 
   fs::path dir, previous;
@@ -180,6 +208,169 @@ TEST_F(StationPeriodsTest, DisarmedWhileWaitingNothingKeysAndTheChoiceIsFreeAgai
   EXPECT_FALSE(station.View().txButtonShowsOff);
   EXPECT_TRUE(station.ChooseTransmitPeriods(PeriodChoice{false, 60s, false}));
   EXPECT_FALSE(station.ChooseTransmitPeriods(PeriodChoice{true, 45s, false}));
+}
+
+// Where the beacon's first tone plays against the period's boundary,
+// measured on what the station wrote to the sound card from the keying on:
+// with repeats on boundaries the repeat's first sample is the first the card
+// plays, from the moment of keying; without, the usual silence comes
+// first (two primed buffers, the refill that copies the beacon in, the one
+// that queues its first character: 1.49 s).
+TEST_F(StationPeriodsTest, BeaconKeyingStartsOnTheBoundaryOnlyWithRepeatsOnBoundaries) {
+  struct Case {
+    bool onBoundaries;
+    milliseconds timerLate;
+    size_t repeatStartsAt;  // samples into the sound from the keying on
+  };
+  const Case cases[] = {{true, 0ms, 0}, {true, 3ms, 0}, {false, 0ms, 4 * 4096}, {false, 3ms, 4 * 4096}};
+  const std::u32string beacon = U"TEST";
+  const std::vector<int16_t> repeat = Modulated(beacon);
+  const auto firstTone = [](const std::vector<int16_t>& s) {
+    return static_cast<size_t>(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin());
+  };
+  ASSERT_GT(firstTone(repeat), 0u);  // 'T' begins with the rows below its bar
+  UtcTime boundary = kNoon + 60s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "on boundaries " << c.onBoundaries << ", timer " << c.timerLate.count()
+                                    << " ms late");
+    ChoosePeriods(30s, false, c.onBoundaries);
+    boxes.beacon = beacon;
+    if (!station.View().beaconButtonShowsOff) station.ToggleBeacon();
+    clock.now = boundary - 10s;
+    station.ToggleTransmit();
+    const size_t from = soundOut.writes.size();
+    const UtcTime keyedAt = boundary + c.timerLate;
+    EdgeAt(keyedAt);
+    EXPECT_TRUE(serial.keyed);
+    EXPECT_LE(clock.now - boundary, kBoundaryKeyingTolerance);
+    while (clock.now < boundary + 8s) PlayOneBuffer();
+
+    // Part of the repeat, none of what follows it.
+    const std::vector<int16_t> sound = WrittenSince(from);
+    ASSERT_GT(sound.size(), c.repeatStartsAt + 4096);
+    ASSERT_LT(sound.size(), c.repeatStartsAt + repeat.size());
+    EXPECT_EQ(firstTone(sound), c.repeatStartsAt + firstTone(repeat));
+    // The repeat's samples themselves, from its first one on.
+    EXPECT_TRUE(std::equal(sound.begin() + static_cast<std::ptrdiff_t>(c.repeatStartsAt), sound.end(), repeat.begin()));
+    const auto repeatPlays = keyedAt + nanoseconds(c.repeatStartsAt * 1000000000LL / 11025);
+    EXPECT_EQ(repeatPlays - boundary <= kBoundaryKeyingTolerance, c.onBoundaries);
+
+    station.ToggleTransmit();  // disarmed: back to receive
+    ASSERT_FALSE(serial.keyed);
+    boundary += 60s;
+  }
+}
+
+TEST_F(StationPeriodsTest, EachOwnPeriodSendsTheBeaconOnceFromItsFirstCharacter) {
+  struct Case {
+    std::u32string beacon;
+    std::u32string eachPeriod;  // what one 30 s period at 12 cpm sends of it
+  };
+  const Case cases[] = {
+      // Short: once, then silence to the period's end instead of a second repeat.
+      {U"TEST", U"TEST"},
+      // Too long for a period: the same beginning every period, the rest dropped.
+      {U"CQ CQ DE PA3XYZ PA3XYZ K", U"CQ CQ D"},
+  };
+  UtcTime start = kNoon + 60s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.beacon.size() << " characters");
+    ChoosePeriods(30s, false, true);
+    boxes.beacon = c.beacon;
+    boxes.sent.clear();
+    if (!station.View().beaconButtonShowsOff) station.ToggleBeacon();
+    clock.now = start - 10s;
+    station.ToggleTransmit();
+    const std::vector<int16_t> expected = Modulated(c.eachPeriod);
+    for (int period = 0; period < 3; ++period) {
+      SCOPED_TRACE(period);
+      const UtcTime boundary = start + period * 60s;
+      ASSERT_EQ(station.NextPeriodEdge(), boundary);
+      const size_t from = soundOut.writes.size();
+      const size_t sentBefore = boxes.sent.size();
+      EdgeAt(boundary);
+      ASSERT_TRUE(serial.keyed);
+      PlayToTheEndAt(boundary + 30s);
+      EXPECT_FALSE(serial.keyed);
+      EXPECT_EQ(boxes.sent.substr(sentBefore), c.eachPeriod);
+      // Nothing of the repeat waits in the send box for the next period.
+      EXPECT_TRUE(boxes.send.empty());
+      const std::vector<int16_t> sound = WrittenSince(from);
+      ASSERT_GE(sound.size(), expected.size());
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sound.begin()));
+      EXPECT_TRUE(std::all_of(sound.begin() + static_cast<std::ptrdiff_t>(expected.size()), sound.end(),
+                              [](int16_t v) { return v == 0; }));
+    }
+    station.ToggleTransmit();
+    start += 240s;
+  }
+}
+
+TEST_F(StationPeriodsTest, TypedTextOutlivesTheDroppedRepeatAndIsSentInsteadOfTheNext) {
+  ChoosePeriods(30s, false, true);
+  boxes.beacon = U"CQ CQ DE PA3XYZ PA3XYZ K";
+  station.ToggleBeacon();
+  clock.now = kNoon + 50s;
+  station.ToggleTransmit();
+  EdgeAt(kNoon + 60s);
+  PlayOneBuffer();
+  boxes.send += U"HI";  // typed while the repeat goes out
+  PlayToTheEndAt(kNoon + 90s);
+  EXPECT_EQ(boxes.sent, U"CQ CQ D");
+  EXPECT_EQ(boxes.send, U"HI");
+
+  // Waiting at the period's start, the typed text goes first; no repeat
+  // starts behind it within the period.
+  EdgeAt(kNoon + 120s);
+  PlayToTheEndAt(kNoon + 150s);
+  EXPECT_EQ(boxes.sent, U"CQ CQ DHI");
+  EXPECT_TRUE(boxes.send.empty());
+
+  EdgeAt(kNoon + 180s);
+  PlayToTheEndAt(kNoon + 210s);
+  EXPECT_EQ(boxes.sent, U"CQ CQ DHICQ CQ D");
+}
+
+TEST_F(StationPeriodsTest, BeaconSwitchedOnWithinAPeriodWaitsForTheNextBoundary) {
+  ChoosePeriods(30s, false, true);
+  boxes.beacon = U"TEST";
+  clock.now = kNoon + 50s;
+  station.ToggleTransmit();
+  EdgeAt(kNoon + 60s);
+  PlayOneBuffer();
+  station.ToggleBeacon();
+  PlayToTheEndAt(kNoon + 90s);
+  EXPECT_TRUE(boxes.sent.empty());
+  EdgeAt(kNoon + 120s);
+  PlayToTheEndAt(kNoon + 150s);
+  EXPECT_EQ(boxes.sent, U"TEST");
+}
+
+TEST_F(StationPeriodsTest, AnEdgeReachedTooLateForTheBoundaryLeavesThePeriodOut) {
+  struct Case {
+    milliseconds late;
+    bool keys;
+  };
+  const Case cases[] = {{0ms, true}, {50ms, true}, {51ms, false}, {5s, false}};
+  UtcTime boundary = kNoon + 60s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.late.count());
+    ChoosePeriods(30s, false, true);
+    clock.now = boundary - 10s;
+    station.ToggleTransmit();
+    EdgeAt(boundary + c.late);
+    EXPECT_EQ(serial.keyed, c.keys);
+    EXPECT_EQ(station.View().transmitting, c.keys);
+    if (!c.keys) {
+      // Armed still, for the next own period, which keys on time.
+      EXPECT_TRUE(station.View().waitingForPeriod);
+      ASSERT_EQ(station.NextPeriodEdge(), boundary + 60s);
+      EdgeAt(boundary + 60s);
+      EXPECT_TRUE(serial.keyed);
+    }
+    station.ToggleTransmit();
+    boundary += 120s;
+  }
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ struct FakeBoxes final : SendBoxes {
   }
   void InsertIntoSentBox(char32_t c) override { sent += c; }
   void ClearSendBox() override { send.clear(); }
-  void CopyBeaconIntoSendBox() override { send = beacon; }
+  size_t CopyBeaconIntoSendBox() override {
+    send = beacon;
+    return beacon.size();
+  }
 
   std::u32string send, sent, beacon;
   int feedSteps = 0;
@@ -267,6 +270,93 @@ TEST_F(PlaybackTest, ALostDeviceIsReportedOnceAndNotRefilled) {
   EXPECT_FALSE(playback.TakeDeviceLost());
   EXPECT_FALSE(playback.RefillPlayedBuffer(settings, boxes));
   EXPECT_EQ(boxes.feedSteps, 0);
+}
+
+// Opened with the text, the device's first sample is the first character's:
+// both buffers come from the ring, the one the next refill serves first, so
+// the refills go on without a gap whichever buffer the last transmission
+// stopped at.
+TEST_F(PlaybackTest, OpenWithTextPlaysTheTextFromTheFirstSampleWithoutAGap) {
+  for (const int stoppedAt : {0, 1}) {
+    SCOPED_TRACE(stoppedAt);
+    playback.ResetForSpeedApply();
+    StartTransmit();
+    for (int i = 0; i < stoppedAt; ++i) PlayOneBuffer();
+    playback.SetTransmitting(false);
+    playback.ClosePlayback();
+    ASSERT_EQ(playback.CurrentOutBuffer(), stoppedAt);
+    output.played.clear();
+
+    boxes.send = U"\nCQ";  // a character without a glyph moves on at once
+    boxes.sent.clear();
+    playback.SetTransmitting(true);
+    ring.Clear();
+    playback.OpenPlaybackWithText(kSampleRate, settings, boxes);
+    EXPECT_EQ(boxes.sent, U"\nC");
+    EXPECT_EQ(output.QueuedNumbers(), (std::vector<int>{stoppedAt, 1 - stoppedAt}));
+    std::vector<int16_t> text = Glyph('C');
+    const std::vector<int16_t> q = Glyph('Q');
+    text.insert(text.end(), q.begin(), q.end());
+    while (output.played.size() < text.size()) PlayOneBuffer();
+    EXPECT_EQ(boxes.sent, U"\nCQ");
+    EXPECT_TRUE(std::equal(text.begin(), text.end(), output.played.begin()));
+    playback.SetTransmitting(false);
+    playback.ClosePlayback();
+  }
+}
+
+TEST_F(PlaybackTest, OpenWithTextStopsWhenTheFeedHasNothingToAdd) {
+  struct Case {
+    std::u32string beacon;
+    bool beaconOn;
+    std::u32string sentAfterOpen;  // for "\n", as many line breaks as were copied in
+    bool silent;
+  };
+  const Case cases[] = {
+      // A beacon copied in, and its first character queued.
+      {U"AB", true, U"A", false},
+      // An empty beacon text adds nothing: no endless reloads.
+      {U"", true, U"", true},
+      // Only characters without a glyph: the reloads are bounded.
+      {U"\n", true, U"", true},
+      // No beacon: spaces, which are silence, fill both buffers.
+      {U"AB", false, U"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.beacon.size() << " beacon characters, on " << c.beaconOn);
+    boxes = FakeBoxes{};
+    boxes.beacon = c.beacon;
+    playback.SetBeacon(c.beaconOn);
+    playback.SetTransmitting(true);
+    ring.Clear();
+    const size_t writes = output.writes.size();
+    playback.OpenPlaybackWithText(kSampleRate, settings, boxes);
+    ASSERT_EQ(output.writes.size(), writes + 2);
+    if (c.beacon == U"\n") {
+      EXPECT_EQ(boxes.sent, std::u32string(boxes.sent.size(), U'\n'));
+      EXPECT_LE(boxes.feedSteps, 1000);
+    } else {
+      EXPECT_EQ(boxes.sent, c.sentAfterOpen);
+    }
+    const bool silent =
+        output.writes.back() == std::vector<int16_t>(4096, 0) && output.writes[writes] == std::vector<int16_t>(4096, 0);
+    EXPECT_EQ(silent, c.silent);
+    playback.SetTransmitting(false);
+    playback.ClosePlayback();
+  }
+}
+
+TEST_F(PlaybackTest, OpenWithTextOnAFailedDeviceTakesNothingFromTheSendBox) {
+  output.failOpen = true;
+  boxes.send = U"AB";
+  playback.SetTransmitting(true);
+  playback.OpenPlaybackWithText(kSampleRate, settings, boxes);
+  ASSERT_EQ(messageBox.shown.size(), 1u);
+  EXPECT_EQ(messageBox.shown[0].text, "Cannot Open Audio Output Device");
+  EXPECT_EQ(boxes.send, U"AB");
+  EXPECT_EQ(boxes.feedSteps, 0);
+  EXPECT_EQ(ring.Queued(), 0u);
+  EXPECT_TRUE(output.writes.empty());
 }
 
 TEST_F(PlaybackTest, SpeedApplyStopsTheCarrierAndRestartsAtBufferZero) {

@@ -13,7 +13,7 @@ class EmptySendBoxes final : public SendBoxes {
  public:
   std::optional<char32_t> TakeFirstCharacter() override { return std::nullopt; }
   void InsertIntoSentBox(char32_t) override {}
-  void CopyBeaconIntoSendBox() override {}
+  size_t CopyBeaconIntoSendBox() override { return 0; }
   void ClearSendBox() override {}
 };
 

@@ -18,7 +18,10 @@ struct TextSendBoxes final : SendBoxes {
     return c;
   }
   void InsertIntoSentBox(char32_t c) override { sent.push_back(c); }
-  void CopyBeaconIntoSendBox() override { send = beacon; }
+  size_t CopyBeaconIntoSendBox() override {
+    send = beacon;
+    return beacon.size();
+  }
   void ClearSendBox() override { send.clear(); }
   std::u32string send, sent, beacon;
 };
