@@ -70,6 +70,7 @@ Receiver::Receiver(const ReceiveSettings& settings, const ScrollRects& rects, Su
   tracker_.SetCaptureHalfRange(settings_.captureHalfRangeHz);
   tracker_.Reset(settings_.speed, settings_.tuning.frequency);
   tracker_.SetFrameTap([this](const TrackingReceiver::HeardFrame& frame) { ReaderFrame(frame); });
+  reader_.SetTuning(settings_.tuning.frequency);
   reader_.Reset(settings_.speed);
   reader_.SetSink([this](const ReadCharacter& character) { CharacterRead(character); });
 }
@@ -112,6 +113,7 @@ bool Receiver::Reading() const {
 void Receiver::RestartReader() {
   // What is pending is decided first: the characters heard so far stay.
   reader_.Flush();
+  reader_.SetTuning(settings_.tuning.frequency);
   reader_.Reset(settings_.speed);
   ReportDecidedLines();
 }

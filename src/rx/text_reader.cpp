@@ -47,10 +47,26 @@ constexpr double kRareCost = 3.0;
 // its fewer blocks a second leave room for it.
 constexpr int kOffsets[kSpeedCount] = {13, 7, 3};
 constexpr double kOffsetStep = 0.05;
-// Frames either side of a frame whose track sets its frequency (four
-// columns).
-constexpr int kSmoothFrames = 112;
-constexpr int kSmoothEvery = 4;
+// Frames either side of a frame over which the tone's energy is weighed
+// along a path (eight columns): the reader reads that far behind the track.
+constexpr int kHoldFrames = 224;
+// The reader's frequency is weighed afresh every so many frames and moved
+// along its drift in between.
+constexpr int kFitEvery = 8;
+// The energy along a path: windows of four pixels (eight frames; shorter
+// than most of the gaps within a character, whose phase jumps would move
+// the peak), within half a pixel rate either side of the path.
+constexpr int kFitWindowBlocks = 8;
+constexpr double kFitSpan = 0.5;
+// The held path tries a drift this share of the span over the window either
+// side of its own, a side at a time.
+constexpr double kDriftStep = 0.1;
+// Another path takes over the reader's frequency only when the tone's
+// energy along it beats the energy along the held path by this much: near
+// the noise the track leaves a weak tone for noise that its own search
+// picked as the strongest around, and that noise must not pull the reader
+// along.
+constexpr double kFollowTrack = 1.2;
 // Gaps of more than this many spaces read as one.
 constexpr int kMostSpaces = 3;
 constexpr int kSpaceColumns = 4;
@@ -168,6 +184,10 @@ void TextReader::Reset(Speed speed) {
   held_.clear();
   heldRead_ = 0;
   smoothedAge_ = 0;
+  ownStarted_ = false;
+  // The paths are weighed in blocks of half a pixel (a frame).
+  trackMixer_.Reset(TraitsOf(speed).fftSize / 4);
+  ownMixer_.Reset(TraitsOf(speed).fftSize / 4);
   Restart();
 }
 
@@ -215,54 +235,154 @@ uint64_t TextReader::SampleOf(int64_t block) const {
 
 void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
                           float noiseMedian) {
-  // Each frame is read at the median of the track over the frames around
-  // it, each moved along its own drift: the track wanders by a hertz or two
-  // for seconds at a time near the noise, which a long stroke does not
+  // Each frame is read at a frequency weighed over the frames around it:
+  // the track wanders by a hertz or two for seconds at a time near the
+  // noise, and loses a tone it cannot hold, which a long stroke does not
   // forgive.
-  std::vector<float> copy;
+  HeldFrame frame;
   if (!spare_.empty()) {
-    copy = std::move(spare_.back());
+    frame = std::move(spare_.back());
     spare_.pop_back();
   }
-  copy.assign(samples.begin(), samples.end());
-  held_.push_back(HeldFrame{std::move(copy), startSample, hz, hzPerSecond, noiseMedian});
-  while (heldRead_ < held_.size() && held_.size() - 1 - heldRead_ >= static_cast<size_t>(kSmoothFrames)) {
+  frame.samples.assign(samples.begin(), samples.end());
+  frame.start = startSample;
+  frame.hz = hz;
+  frame.hzPerSecond = hzPerSecond;
+  frame.noiseMedian = noiseMedian;
+  frame.alongTrack.clear();
+  frame.alongOwn.clear();
+  // Mixed as the frame comes, along the track and along where the reader
+  // foresees the tone, so that the energy along either path can be weighed
+  // over the frames around it when it is read.
+  trackMixer_.Mix(samples, startSample, hz, hzPerSecond, frame.alongTrack);
+  if (ownStarted_) {
+    ownMixer_.Mix(samples, startSample, OwnForeseen(startSample), ownDrift_, frame.alongOwn);
+  } else {
+    ownMixer_.Mix(samples, startSample, hz, hzPerSecond, frame.alongOwn);
+  }
+  held_.push_back(std::move(frame));
+  while (heldRead_ < held_.size() && held_.size() - 1 - heldRead_ >= static_cast<size_t>(kHoldFrames)) {
     ReadHeld(heldRead_++);
   }
-  while (heldRead_ > static_cast<size_t>(kSmoothFrames)) {
-    spare_.push_back(std::move(held_.front().samples));
+  while (heldRead_ > static_cast<size_t>(kHoldFrames)) {
+    spare_.push_back(std::move(held_.front()));
     held_.pop_front();
     --heldRead_;
   }
 }
 
-void TextReader::ReadHeld(size_t index) {
-  const size_t first = index >= static_cast<size_t>(kSmoothFrames) ? index - static_cast<size_t>(kSmoothFrames) : 0;
-  const size_t last = std::min(held_.size() - 1, index + static_cast<size_t>(kSmoothFrames));
+double TextReader::OwnForeseen(uint64_t sample) const {
+  return ownHz_ + ownDrift_ * (static_cast<double>(sample) - static_cast<double>(ownAt_)) / kSampleRate;
+}
+
+PathFit TextReader::FitAround(size_t index, PathKind kind, double hz, double drift) {
+  const size_t first = index >= static_cast<size_t>(kHoldFrames) ? index - static_cast<size_t>(kHoldFrames) : 0;
+  const size_t last = std::min(held_.size() - 1, index + static_cast<size_t>(kHoldFrames));
+  const HeldFrame& at = held_[index];
+  fitBlocks_.clear();
+  fitPath_.clear();
+  const double pixelRate = kSampleRate / (TraitsOf(speed_).fftSize / 2.0);
+  const double reach = (kFitSpan + 0.5) * pixelRate;
+  for (size_t j = first; j <= last; ++j) {
+    const HeldFrame& f = held_[j];
+    for (size_t b = 0; b < f.alongTrack.size() && b < f.alongOwn.size(); ++b) {
+      const MixedBlock& track = f.alongTrack[b];
+      const MixedBlock& own = f.alongOwn[b];
+      // Along the track: the frequency it measured there. Along a line: from
+      // the frame read, at its drift.
+      const double pathHz =
+          kind == PathKind::Track
+              ? track.hz
+              : hz + drift * (static_cast<double>(track.middle) - static_cast<double>(at.start)) / kSampleRate;
+      // Of the two mixes, the one made nearer the path: a block mixed far
+      // from the tone has averaged it away.
+      MixedBlock nearer = std::abs(track.hz - pathHz) <= std::abs(own.hz - pathHz) ? track : own;
+      // Mixed further off than the search reaches, a block holds nothing of
+      // a tone on the path, but a tone far off it would alias in: none.
+      if (std::abs(nearer.hz - pathHz) > reach) nearer.sum = 0.0;
+      fitBlocks_.push_back(nearer);
+      fitPath_.push_back(pathHz);
+    }
+  }
+  return FitPath(fitBlocks_, fitPath_, kFitWindowBlocks, kFitSpan * pixelRate);
+}
+
+double TextReader::OwnFrequency(size_t index) {
   const HeldFrame& frame = held_[index];
-  // The median moves slowly: it is taken afresh every few frames and moved
-  // along the drift in between.
-  if (smoothedAge_ > 0 && smoothedAge_ < kSmoothEvery) {
+  const double span = kFitSpan * kSampleRate / (TraitsOf(speed_).fftSize / 2.0);
+  // The candidates: the track; where the reader held the tone, moved along
+  // its drift; and, held still, the tuning (the tone the operator clicked
+  // on, where a signal the track cannot hold is most likely).
+  const double windowSeconds = kHoldFrames * (TraitsOf(speed_).fftSize / 4.0) / kSampleRate;
+  // A candidate the held path's own search already spans is not weighed
+  // again: within a quarter of the span at the window's middle and ends.
+  const auto covered = [&](double hz, double drift) {
+    if (!ownStarted_) return false;
+    return std::abs(hz - OwnForeseen(frame.start)) < 0.25 * span &&
+           std::abs(drift - ownDrift_) * windowSeconds < 0.25 * span;
+  };
+  double bestHz = 0.0;
+  double bestDrift = 0.0;
+  double bestEnergy = -1.0;
+  if (!covered(frame.hz, frame.hzPerSecond)) {
+    const PathFit track = FitAround(index, PathKind::Track, 0.0, 0.0);
+    bestHz = frame.hz + track.offsetHz;
+    bestDrift = frame.hzPerSecond;
+    bestEnergy = track.energy;
+  }
+  double holdEnergy = 0.0;
+  double heldHz = 0.0;
+  double heldDrift = ownDrift_;
+  if (ownStarted_) {
+    // The held path and one drift step to a side of it (the other side next
+    // time), so that it can follow a drift the track measured coarsely when
+    // it handed over: the drift walks a step when that side holds more.
+    const double foreseen = OwnForeseen(frame.start);
+    const double driftStep = kDriftStep * span / kFitSpan / windowSeconds;
+    driftSide_ = -driftSide_;
+    for (const double drift : {ownDrift_, ownDrift_ + driftSide_ * driftStep}) {
+      const PathFit own = FitAround(index, PathKind::Line, foreseen, drift);
+      if (own.energy > holdEnergy) {
+        holdEnergy = own.energy;
+        heldHz = foreseen + own.offsetHz;
+        heldDrift = drift;
+      }
+    }
+  }
+  if (!std::isnan(tunedHz_) && !covered(tunedHz_, 0.0)) {
+    const PathFit tuned = FitAround(index, PathKind::Line, tunedHz_, 0.0);
+    if (tuned.energy > bestEnergy) {
+      bestHz = tunedHz_ + tuned.offsetHz;
+      bestDrift = 0.0;
+      bestEnergy = tuned.energy;
+    }
+  }
+  if (!ownStarted_ || (bestEnergy >= 0.0 && bestEnergy > holdEnergy * kFollowTrack)) {
+    ownHz_ = bestHz;
+    ownDrift_ = bestDrift;
+    ownStarted_ = true;
+  } else {
+    ownHz_ = heldHz;
+    ownDrift_ = heldDrift;
+  }
+  ownAt_ = frame.start;
+  return ownHz_;
+}
+
+void TextReader::ReadHeld(size_t index) {
+  const HeldFrame& frame = held_[index];
+  // The frequency moves slowly: it is weighed afresh every few frames and
+  // moved along the reader's drift in between.
+  if (smoothedAge_ > 0 && smoothedAge_ < kFitEvery) {
     ++smoothedAge_;
     const double seconds = (static_cast<double>(frame.start) - static_cast<double>(smoothedAt_)) / kSampleRate;
-    TakeFrame(frame.samples, frame.start, smoothedHz_ + frame.hzPerSecond * seconds, frame.hzPerSecond,
-              frame.noiseMedian);
+    TakeFrame(frame.samples, frame.start, smoothedHz_ + ownDrift_ * seconds, ownDrift_, frame.noiseMedian);
     return;
   }
-  votes_.clear();
-  for (size_t j = first; j <= last; ++j) {
-    const double seconds = (static_cast<double>(frame.start) - static_cast<double>(held_[j].start)) / kSampleRate;
-    // Along the mean of the two drifts: exact for a steadily curving
-    // Doppler, where either drift alone misses by the curve over the
-    // window.
-    votes_.push_back(held_[j].hz + 0.5 * (held_[j].hzPerSecond + frame.hzPerSecond) * seconds);
-  }
-  const auto middle = votes_.begin() + static_cast<std::ptrdiff_t>(votes_.size() / 2);
-  std::nth_element(votes_.begin(), middle, votes_.end());
-  smoothedHz_ = *middle;
+  smoothedHz_ = OwnFrequency(index);
   smoothedAt_ = frame.start;
   smoothedAge_ = 1;
-  TakeFrame(frame.samples, frame.start, *middle, frame.hzPerSecond, frame.noiseMedian);
+  TakeFrame(frame.samples, frame.start, smoothedHz_, ownDrift_, frame.noiseMedian);
 }
 
 void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,

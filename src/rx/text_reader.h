@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "common/speed.h"
+#include "rx/path_energy.h"
 #include "rx/read_text.h"
 
 namespace qvr {
@@ -17,10 +20,14 @@ namespace qvr {
 // Reads whole characters of the transmit font from the tone the tracking
 // receiver follows.
 //
-// Each frame is taken at the median of the track over the frames around it
-// (each moved along its drift) and correlated in quarter-pixel blocks with
-// oscillators of continuous phase at that frequency and a few steps either
-// side of it, normalised to the noise. The sender keeps the tone's phase
+// Each frame is taken at the reader's own frequency: of the paths the tone
+// may follow through the frames around it (the track as measured, the line
+// the reader held the tone on before, a still tone at the tuning), the one
+// along which four-pixel windows hold the most energy; the held line keeps
+// the tone unless another beats it clearly, so a weak steady tone is held
+// where the track wanders off. The frame is correlated in quarter-pixel
+// blocks with oscillators of continuous phase at that frequency and a few
+// steps either side of it, normalised to the noise. The sender keeps the tone's phase
 // along a stroke, so a stroke's blocks add up coherently; from stroke to
 // stroke the phase is taken as unknown. Each glyph at each block position
 // gets a log-likelihood against noise alone, at the best of the
@@ -45,6 +52,9 @@ class TextReader {
   // to keep it).
   void Reset(Speed speed);
   void SetSink(CharacterSink sink) { sink_ = std::move(sink); }
+  // The frequency the receiver is tuned to, kept across resets: where the
+  // reader looks for a tone that the track does not hold.
+  void SetTuning(double hz) { tunedHz_ = hz; }
 
   // One analysis frame (half a pixel) of samples (sample / 32768) heard from
   // `startSample` on, with the tone's frequency and drift there and the
@@ -95,14 +105,30 @@ class TextReader {
 
   struct HeldFrame {
     std::vector<float> samples;
-    uint64_t start;
-    double hz;
-    double hzPerSecond;
-    float noiseMedian;
+    uint64_t start = 0;
+    double hz = 0.0;
+    double hzPerSecond = 0.0;
+    float noiseMedian = 0.0f;
+    // The frame's blocks mixed along the track and along the reader's own
+    // frequency as it was foreseen when the frame came.
+    std::vector<MixedBlock> alongTrack;
+    std::vector<MixedBlock> alongOwn;
   };
 
   void BuildGlyphs();
   void ReadHeld(size_t index);
+  // The reader's frequency at a frame: along the track, where the reader
+  // held the tone before, or at the tuning, whichever path holds the most of
+  // the tone's energy over the frames around it (the held path unless
+  // another beats it clearly).
+  double OwnFrequency(size_t index);
+  // The energy along one path through the held frames around `index`.
+  // The energy along a path through the held frames around `index`: the
+  // track as it was measured, or a line through `hz` at the frame read with
+  // `drift`.
+  enum class PathKind { Track, Line };
+  PathFit FitAround(size_t index, PathKind kind, double hz, double drift);
+  double OwnForeseen(uint64_t sample) const;
   // The programme afresh (after a long gap too).
   void Restart();
   void MakeRings();
@@ -168,11 +194,21 @@ class TextReader {
   double windowExcess_ = 0.0;
   int64_t releasedEnd_ = -1;
   uint64_t decidedBefore_ = 0;
-  std::deque<HeldFrame> held_;             // frames around the one read next
-  size_t heldRead_ = 0;                    // how many of them have been read
-  std::vector<std::vector<float>> spare_;  // frames' room to use again
-  std::vector<double> votes_;
-  double smoothedHz_ = 0.0;  // the last median, at smoothedAt_
+  std::deque<HeldFrame> held_;    // frames around the one read next
+  size_t heldRead_ = 0;           // how many of them have been read
+  std::vector<HeldFrame> spare_;  // frames' room to use again
+  // The reader's own frequency and drift, at ownAt_.
+  double tunedHz_ = std::numeric_limits<double>::quiet_NaN();
+  bool ownStarted_ = false;
+  double ownHz_ = 0.0;
+  double ownDrift_ = 0.0;
+  uint64_t ownAt_ = 0;
+  double driftSide_ = 1.0;  // which drift step the held path tries next
+  BlockMixer trackMixer_;
+  BlockMixer ownMixer_;
+  std::vector<MixedBlock> fitBlocks_;
+  std::vector<double> fitPath_;
+  double smoothedHz_ = 0.0;  // the last frequency weighed, at smoothedAt_
   uint64_t smoothedAt_ = 0;
   int smoothedAge_ = 0;  // frames read since it was taken
   std::vector<Decided> scratch_;
