@@ -186,8 +186,7 @@ void TextReader::Reset(Speed speed) {
   smoothedAge_ = 0;
   ownStarted_ = false;
   // The paths are weighed in blocks of half a pixel (a frame).
-  trackMixer_.Reset(TraitsOf(speed).fftSize / 4);
-  ownMixer_.Reset(TraitsOf(speed).fftSize / 4);
+  for (BlockMixer& mixer : mixers_) mixer.Reset(TraitsOf(speed).fftSize / 4);
   Restart();
 }
 
@@ -249,17 +248,16 @@ void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, 
   frame.hz = hz;
   frame.hzPerSecond = hzPerSecond;
   frame.noiseMedian = noiseMedian;
-  frame.alongTrack.clear();
-  frame.alongOwn.clear();
-  // Mixed as the frame comes, along the track and along where the reader
-  // foresees the tone, so that the energy along either path can be weighed
-  // over the frames around it when it is read.
-  trackMixer_.Mix(samples, startSample, hz, hzPerSecond, frame.alongTrack);
+  // Mixed as the frame comes, along the track, along where the reader
+  // foresees the tone and at the tuning, so that the energy along any path
+  // near one of them can be weighed over the frames around it when it is
+  // read.
+  for (auto& blocks : frame.mixes) blocks.clear();
+  mixers_[kAlongTrack].Mix(samples, startSample, hz, hzPerSecond, frame.mixes[kAlongTrack]);
   if (ownStarted_) {
-    ownMixer_.Mix(samples, startSample, OwnForeseen(startSample), ownDrift_, frame.alongOwn);
-  } else {
-    ownMixer_.Mix(samples, startSample, hz, hzPerSecond, frame.alongOwn);
+    mixers_[kAlongHeld].Mix(samples, startSample, OwnForeseen(startSample), ownDrift_, frame.mixes[kAlongHeld]);
   }
+  if (!std::isnan(tunedHz_)) mixers_[kAtTuning].Mix(samples, startSample, tunedHz_, 0.0, frame.mixes[kAtTuning]);
   held_.push_back(std::move(frame));
   while (heldRead_ < held_.size() && held_.size() - 1 - heldRead_ >= static_cast<size_t>(kHoldFrames)) {
     ReadHeld(heldRead_++);
@@ -285,18 +283,20 @@ PathFit TextReader::FitAround(size_t index, PathKind kind, double hz, double dri
   const double reach = (kFitSpan + 0.5) * pixelRate;
   for (size_t j = first; j <= last; ++j) {
     const HeldFrame& f = held_[j];
-    for (size_t b = 0; b < f.alongTrack.size() && b < f.alongOwn.size(); ++b) {
-      const MixedBlock& track = f.alongTrack[b];
-      const MixedBlock& own = f.alongOwn[b];
+    for (size_t b = 0; b < f.mixes[kAlongTrack].size(); ++b) {
+      const MixedBlock& track = f.mixes[kAlongTrack][b];
       // Along the track: the frequency it measured there. Along a line: from
       // the frame read, at its drift.
       const double pathHz =
           kind == PathKind::Track
               ? track.hz
               : hz + drift * (static_cast<double>(track.middle) - static_cast<double>(at.start)) / kSampleRate;
-      // Of the two mixes, the one made nearer the path: a block mixed far
-      // from the tone has averaged it away.
-      MixedBlock nearer = std::abs(track.hz - pathHz) <= std::abs(own.hz - pathHz) ? track : own;
+      // Of the mixes, the one made nearest the path: a block mixed far from
+      // the tone has averaged it away.
+      MixedBlock nearer = track;
+      for (const auto& blocks : f.mixes) {
+        if (b < blocks.size() && std::abs(blocks[b].hz - pathHz) < std::abs(nearer.hz - pathHz)) nearer = blocks[b];
+      }
       // Mixed further off than the search reaches, a block holds nothing of
       // a tone on the path, but a tone far off it would alias in: none.
       if (std::abs(nearer.hz - pathHz) > reach) nearer.sum = 0.0;

@@ -109,10 +109,10 @@ class TextReader {
     double hz = 0.0;
     double hzPerSecond = 0.0;
     float noiseMedian = 0.0f;
-    // The frame's blocks mixed along the track and along the reader's own
-    // frequency as it was foreseen when the frame came.
-    std::vector<MixedBlock> alongTrack;
-    std::vector<MixedBlock> alongOwn;
+    // The frame's blocks mixed along the track, along the reader's own
+    // frequency as it was foreseen when the frame came, and at the tuning
+    // (each empty while there is none).
+    std::array<std::vector<MixedBlock>, 3> mixes;
   };
 
   void BuildGlyphs();
@@ -204,8 +204,10 @@ class TextReader {
   double ownDrift_ = 0.0;
   uint64_t ownAt_ = 0;
   double driftSide_ = 1.0;  // which drift step the held path tries next
-  BlockMixer trackMixer_;
-  BlockMixer ownMixer_;
+  static constexpr size_t kAlongTrack = 0;
+  static constexpr size_t kAlongHeld = 1;
+  static constexpr size_t kAtTuning = 2;
+  std::array<BlockMixer, 3> mixers_;
   std::vector<MixedBlock> fitBlocks_;
   std::vector<double> fitPath_;
   double smoothedHz_ = 0.0;  // the last frequency weighed, at smoothedAt_

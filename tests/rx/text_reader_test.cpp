@@ -240,5 +240,39 @@ TEST(TextReaderTest, ARetuneDecidesWhatIsPendingAndReadsAfresh) {
   EXPECT_EQ(reading.Finish().Text(), U"QRZK");
 }
 
+TEST(TextReaderTest, AToneIsReadThroughWhereTheTrackLeavesIt) {
+  // The track hands over frames measured 40 Hz off the tone for the middle
+  // of the text (as a track near the noise leaves a weak tone for noise it
+  // found stronger): the reader holds the tone where it heard it before.
+  // Fed to the reader alone, so the track is exactly what the test says.
+  for (const bool fromTheStart : {false, true}) {
+    SCOPED_TRACE(fromTheStart);
+    const Speed speed = Speed::Cpm12;
+    const std::u32string text = U"CQ DE PA0XYZ";
+    Recording sent = Sent(text, speed, 3, 3);
+    Channel(sent.samples, -12.0, 29);
+    TextReader reader;
+    reader.SetTuning(kTone);
+    reader.Reset(speed);
+    std::u32string read;
+    reader.SetSink([&read](const ReadCharacter& c) { read += c.character; });
+    const size_t frame = TraitsOf(speed).fftSize / 4;
+    const double sigma = kNoiseSigma / 32768.0;
+    const float noiseMedian = static_cast<float>(sigma * sigma * 2.0 * static_cast<double>(frame) * 0.6931);
+    std::vector<float> samples(frame);
+    // Lost from the start the track never had the tone: the reader finds it
+    // at the tuning.
+    const uint64_t lostFrom = fromTheStart ? 0 : sent.starts[3];
+    const uint64_t lostTo = sent.starts[9];
+    for (uint64_t at = 0; at + frame <= sent.samples.size(); at += frame) {
+      for (size_t k = 0; k < frame; ++k) samples[k] = static_cast<float>(sent.samples[at + k] / 32768.0);
+      const double hz = at >= lostFrom && at < lostTo ? kTone + 40.0 : kTone;
+      reader.AddFrame(samples, at, hz, 0.0, noiseMedian);
+    }
+    reader.Flush();
+    EXPECT_EQ(read, text);
+  }
+}
+
 }  // namespace
 }  // namespace qvr
