@@ -13,10 +13,11 @@ namespace {
 // A full turn. The reader's oscillators turn by the program's own constant;
 // these phases only ever meet each other, so the true one serves.
 constexpr double kTurn = 6.283185307179586;
-// The coarse search's points either side of the path: a step of an eighth
-// of a pixel rate at the usual span, within the main lobe of a four-pixel
-// window's response, so the peak is never stepped over.
-constexpr int kCoarseSteps = 4;
+// The coarse search's points either side of the path: a step of a quarter
+// of a pixel rate at the usual span, as wide as half the main lobe of a
+// four-pixel window's response, so the peak is never stepped over and the
+// parabola a half step either side of the best point finds it.
+constexpr int kCoarseSteps = 2;
 
 }  // namespace
 

@@ -50,9 +50,10 @@ constexpr double kOffsetStep = 0.05;
 // Frames either side of a frame over which the tone's energy is weighed
 // along a path (eight columns): the reader reads that far behind the track.
 constexpr int kHoldFrames = 224;
-// The reader's frequency is weighed afresh every so many frames and moved
-// along its drift in between.
-constexpr int kFitEvery = 8;
+// The reader's frequency is weighed afresh every so many frames (0.74,
+// 0.56 and 0.37 s at 3, 6 and 12 characters per minute) and moved along its
+// drift in between.
+constexpr int kFitEvery[kSpeedCount] = {8, 12, 16};
 // The energy along a path: windows of four pixels (eight frames; shorter
 // than most of the gaps within a character, whose phase jumps would move
 // the peak), within half a pixel rate either side of the path.
@@ -373,7 +374,7 @@ void TextReader::ReadHeld(size_t index) {
   const HeldFrame& frame = held_[index];
   // The frequency moves slowly: it is weighed afresh every few frames and
   // moved along the reader's drift in between.
-  if (smoothedAge_ > 0 && smoothedAge_ < kFitEvery) {
+  if (smoothedAge_ > 0 && smoothedAge_ < kFitEvery[IndexOf(speed_)]) {
     ++smoothedAge_;
     const double seconds = (static_cast<double>(frame.start) - static_cast<double>(smoothedAt_)) / kSampleRate;
     TakeFrame(frame.samples, frame.start, smoothedHz_ + ownDrift_ * seconds, ownDrift_, frame.noiseMedian);
