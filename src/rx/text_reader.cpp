@@ -51,9 +51,9 @@ constexpr double kOffsetStep = 0.05;
 // along a path (eight columns): the reader reads that far behind the track.
 constexpr int kHoldFrames = 224;
 // The reader's frequency is weighed afresh every so many frames (0.74,
-// 0.56 and 0.37 s at 3, 6 and 12 characters per minute) and moved along its
+// 0.46 and 0.28 s at 3, 6 and 12 characters per minute) and moved along its
 // drift in between.
-constexpr int kFitEvery[kSpeedCount] = {8, 12, 16};
+constexpr int kFitEvery[kSpeedCount] = {8, 10, 12};
 // The energy along a path: windows of four pixels (eight frames; shorter
 // than most of the gaps within a character, whose phase jumps would move
 // the peak), within half a pixel rate either side of the path.
