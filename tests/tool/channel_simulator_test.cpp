@@ -20,12 +20,6 @@ namespace {
 constexpr double kFs = 11025.0;
 constexpr double kPi = std::numbers::pi;
 
-std::vector<int16_t> Tone(double hz, size_t n, double amplitude) {
-  std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * i / kFs)));
-  return s;
-}
-
 // Power of x at frequency hz over [from, from + n), by a plain DFT sum with a
 // Hann window, normalised so that a unit sine gives 1/4.
 template <typename T>
@@ -52,7 +46,7 @@ double PeakFrequency(const std::vector<T>& x, size_t from, size_t n, double gues
 }
 
 TEST(ChannelSimulatorTest, AnalyticSignalOfASineIsTheMatchingComplexTone) {
-  const auto tone = Tone(1000.0, 8192, 10000.0);
+  const auto tone = test::Tone(1000.0, 8192, 10000.0);
   const auto a = AnalyticSignal(tone);
   ASSERT_EQ(a.size(), tone.size());
   for (size_t i = 2000; i < 6000; i += 97) {
@@ -66,7 +60,7 @@ TEST(ChannelSimulatorTest, AnalyticSignalOfASineIsTheMatchingComplexTone) {
 TEST(ChannelSimulatorTest, OffsetShiftsTheToneWithoutAnImage) {
   ChannelSettings s;
   s.path1.offsetHz = 137.5;
-  const auto out = SimulateChannel(Tone(1000.0, 22050, 10000.0), s);
+  const auto out = SimulateChannel(test::Tone(1000.0, 22050, 10000.0), s);
   ASSERT_EQ(out.size(), 22050u);
   const double wanted = PowerAt(out, 4000, 8192, 1137.5);
   EXPECT_NEAR(wanted, 0.25 * 1e8, 0.01 * 0.25 * 1e8);
@@ -76,7 +70,7 @@ TEST(ChannelSimulatorTest, OffsetShiftsTheToneWithoutAnImage) {
 
 TEST(ChannelSimulatorTest, DriftIsCentredAndFoldsAtTheSweepLimit) {
   // 60 s of tone, 5 Hz/s: the shift runs from -150 to +150 Hz, folded at +-100.
-  const auto tone = Tone(1000.0, static_cast<size_t>(60 * kFs), 8000.0);
+  const auto tone = test::Tone(1000.0, static_cast<size_t>(60 * kFs), 8000.0);
   ChannelSettings s;
   s.path1.offsetHz = 20.0;
   s.path1.driftHzPerSecond = 5.0;
@@ -118,7 +112,7 @@ TEST(ChannelSimulatorTest, PassSwingsAlongATanhCurveFastestAtTheCrossing) {
   ChannelSettings pass;
   pass.path1.passSwingHz = 100.0;
   pass.path1.passRateHzPerSecond = -10.0;
-  const auto out = SimulateChannel(Tone(1000.0, static_cast<size_t>(40 * kFs), 8000.0), pass);
+  const auto out = SimulateChannel(test::Tone(1000.0, static_cast<size_t>(40 * kFs), 8000.0), pass);
   const size_t window = 2048;
   for (const double t : {8.0, 20.0, 26.0}) {
     SCOPED_TRACE(t);
@@ -169,7 +163,7 @@ TEST(ChannelSimulatorTest, NoiseMeetsTheStatedSnrInTwentyFiveHundredHertz) {
   EXPECT_NEAR(NoiseSigmaFor(2.0, -10.0), std::sqrt(2.0 * 10.0 * 2.205), 1e-12);
 
   const size_t n = 1 << 17;
-  const auto tone = Tone(1000.0, n, 30000.0);
+  const auto tone = test::Tone(1000.0, n, 30000.0);
   ChannelSettings s;
   s.snrDb = -6.0;
   s.noiseDbfs = -20.0;
@@ -207,7 +201,7 @@ TEST(ChannelSimulatorTest, FadingSignalMeetsTheSnrByItsMeanPower) {
   s.snrDb = -6.0;
   s.noiseDbfs = -20.0;
   s.seed = 7;
-  const auto out = SimulateChannel(Tone(1000.0, n, 30000.0), s);
+  const auto out = SimulateChannel(test::Tone(1000.0, n, 30000.0), s);
   const auto noise = SimulateChannel(std::vector<int16_t>(n, 0), s);
   double signalPower = 0.0, noisePower = 0.0;
   for (size_t i = 0; i < n; ++i) {
@@ -242,7 +236,7 @@ TEST(ChannelSimulatorTest, SecondPathAddsItsOwnShiftedCopy) {
   ChannelSettings s;
   s.path1.offsetHz = -100.0;
   s.path2 = ChannelPath{150.0, 0.0, -6.0};
-  const auto out = SimulateChannel(Tone(1000.0, 22050, 10000.0), s);
+  const auto out = SimulateChannel(test::Tone(1000.0, 22050, 10000.0), s);
   const double one = PowerAt(out, 4000, 8192, 900.0);
   const double two = PowerAt(out, 4000, 8192, 1150.0);
   EXPECT_NEAR(10.0 * std::log10(two / one), -6.0, 0.05);
@@ -250,7 +244,7 @@ TEST(ChannelSimulatorTest, SecondPathAddsItsOwnShiftedCopy) {
 
 TEST(ChannelSimulatorTest, CommandWritesElevenKiloHertzSixteenBitAndChecksOptions) {
   const test::TempFolder dir = test::ScratchFolder();
-  test::WriteWav(dir / "in.wav", Tone(1000.0, 30000, 20000.0));
+  test::WriteWav(dir / "in.wav", test::Tone(1000.0, 30000, 20000.0));
   const std::string in = (dir / "in.wav").string();
   const std::string outPath = (dir / "out.wav").string();
   std::ostringstream out, err;

@@ -26,12 +26,6 @@ namespace {
 constexpr double kFs = 11025.0;
 constexpr double kPi = std::numbers::pi;
 
-std::vector<int16_t> Sine(double hz, size_t n, double amplitude) {
-  std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * i / kFs)));
-  return s;
-}
-
 // The frequency from the upward zero crossings in [from, to), each placed
 // between its two samples by a straight line.
 double ZeroCrossingHz(const std::vector<int16_t>& x, size_t from, size_t to) {
@@ -78,7 +72,7 @@ TEST(ClockErrorTest, ToneScalesByTheClockAndStaysAPureSine) {
   const size_t n = 2 * 11025;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ppm << " ppm, " << c.hz << " Hz");
-    const std::vector<int16_t> out = WithClockError(Sine(c.hz, n, 20000.0), c.ppm);
+    const std::vector<int16_t> out = WithClockError(test::Tone(c.hz, n, 20000.0), c.ppm);
     const double ratio = 1.0 + c.ppm * 1e-6;
     ASSERT_EQ(out.size(), static_cast<size_t>(std::ceil(n / ratio)));
     // Away from the ends, where the interpolation reaches past the recording.

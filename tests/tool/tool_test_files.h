@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +35,15 @@ inline void WriteWav(const std::filesystem::path& path, std::span<const int16_t>
   WavWriter wav(path.string(), 11025);
   wav.Write(samples);
   wav.Close();
+}
+
+// A sine of `hz` at 11025 samples a second, rounded to 16 bits.
+inline std::vector<int16_t> Tone(double hz, size_t n, double amplitude) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) {
+    s[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / 11025.0)));
+  }
+  return s;
 }
 
 }  // namespace qvr::test
