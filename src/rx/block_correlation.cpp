@@ -21,7 +21,7 @@ using Float4 = float __attribute__((vector_size(16)));
 // One sample of four blocks: the reference's sum += x * turn, then
 // turn *= step written out as the complex product (re = ac - bd,
 // im = ad + bc, the operands the library's product takes).
-QVR_INLINE void Accumulate(Double4 x, Double4& sumRe, Double4& sumIm, Double4& turnRe, Double4& turnIm,
+QVR_INLINE void Accumulate(const Double4& x, Double4& sumRe, Double4& sumIm, Double4& turnRe, Double4& turnIm,
                            const Double4& stepRe, const Double4& stepIm) {
   sumRe = sumRe + x * turnRe;
   sumIm = sumIm + x * turnIm;
