@@ -5,18 +5,14 @@
 #include <array>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define QVR_CORRELATION_X86 1
-#endif
+#include "rx/vector_lanes.h"
 
 namespace qvr {
 namespace {
 
 // Four blocks' values side by side, one block to a lane.
-using Double4 = double __attribute__((vector_size(32)));
-using Float4 = float __attribute__((vector_size(16)));
-
-#define QVR_INLINE [[gnu::always_inline]] inline
+using lanes::Double4;
+using lanes::Float4;
 
 // One sample of four blocks: the reference's sum += x * turn, then
 // turn *= step written out as the complex product (re = ac - bd,
@@ -85,7 +81,7 @@ void CorrelatePortable(std::span<const ToneBlock> blocks, uint32_t length, std::
   CorrelateAll(blocks, length, sums);
 }
 
-#ifdef QVR_CORRELATION_X86
+#ifdef QVR_RX_X86
 // AVX adds no fused multiply-add here (the core builds with
 // -ffp-contract=off), only wider lanes.
 [[gnu::target("avx2")]] void CorrelateAvx2(std::span<const ToneBlock> blocks, uint32_t length,
@@ -97,7 +93,7 @@ void CorrelatePortable(std::span<const ToneBlock> blocks, uint32_t length, std::
 using CorrelateFunction = void (*)(std::span<const ToneBlock>, uint32_t, std::span<std::complex<double>>);
 
 CorrelateFunction Widest() {
-#ifdef QVR_CORRELATION_X86
+#ifdef QVR_RX_X86
   if (__builtin_cpu_supports("avx2")) return CorrelateAvx2;
 #endif
   return CorrelatePortable;

@@ -6,10 +6,7 @@
 #include "rx/fft.h"
 #include "rx/fft_instruction_sets.h"
 #include "rx/fft_tables.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#define QVR_FFT_X86 1
-#endif
+#include "rx/vector_lanes.h"
 
 namespace qvr {
 namespace {
@@ -17,10 +14,8 @@ namespace {
 // Four complex points as (re, im) floats, and as doubles. Widening a float to
 // double is exact, and every lane below takes the steps the plain transform
 // takes for one value.
-using Float8 = float __attribute__((vector_size(32)));
-using Double8 = double __attribute__((vector_size(64)));
-
-#define QVR_INLINE [[gnu::always_inline]] inline
+using lanes::Double8;
+using lanes::Float8;
 
 QVR_INLINE void Load(Float8& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 QVR_INLINE void Load(Double8& v, const double* p) { std::memcpy(&v, p, sizeof v); }
@@ -144,7 +139,7 @@ void StagesForBinsPortable(float* data, uint32_t n, uint32_t fromHalf, uint32_t 
                            const FftTables& tables) {
   StagesForBins(data, n, fromHalf, first, count, tables);
 }
-#ifdef QVR_FFT_X86
+#ifdef QVR_RX_X86
 [[gnu::target("avx2")]] void StagesAvx2(float* data, uint32_t n, const FftTables& tables) {
   AllStages(data, n, tables);
 }
@@ -158,7 +153,7 @@ using StagesFunction = void (*)(float*, uint32_t, const FftTables&);
 
 StagesFunction StagesFor(FftInstructionSet set) {
   switch (set) {
-#ifdef QVR_FFT_X86
+#ifdef QVR_RX_X86
     case FftInstructionSet::Avx2: return StagesAvx2;
 #endif
     default: return StagesPortable;
@@ -169,7 +164,7 @@ using StagesForBinsFunction = void (*)(float*, uint32_t, uint32_t, uint32_t, uin
 
 StagesForBinsFunction StagesForBinsFor(FftInstructionSet set) {
   switch (set) {
-#ifdef QVR_FFT_X86
+#ifdef QVR_RX_X86
     case FftInstructionSet::Avx2: return StagesForBinsAvx2;
 #endif
     default: return StagesForBinsPortable;
@@ -177,7 +172,7 @@ StagesForBinsFunction StagesForBinsFor(FftInstructionSet set) {
 }
 
 bool HasAvx2() {
-#ifdef QVR_FFT_X86
+#ifdef QVR_RX_X86
   return __builtin_cpu_supports("avx2");
 #else
   return false;

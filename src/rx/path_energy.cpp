@@ -56,15 +56,18 @@ void BlockMixer::Mix(std::span<const float> samples, uint64_t startSample, doubl
   next_ = startSample + samples.size() / blockSamples_ * blockSamples_;
 }
 
-PathFit FitPath(std::span<const MixedBlock> blocks, std::span<const double> pathHz, int windowBlocks, double spanHz) {
+PathFit FitPath(std::span<const MixedBlock> blocks, std::span<const double> pathHz, int windowBlocks, double spanHz,
+                PathFitScratch& scratch) {
   const size_t n = blocks.size();
   if (n < static_cast<size_t>(windowBlocks) || windowBlocks <= 0) return {};
   // The blocks turned onto the path. The path's phase is carried as a turn
   // and moved on by its increment from block to block; the increment itself
   // changes by a fixed turn while the path moves steadily and the blocks'
   // spacing stays, so sines are taken only where that change changes.
-  std::vector<std::complex<double>> onPath(n);
-  std::vector<double> seconds(n);
+  std::vector<std::complex<double>>& onPath = scratch.onPath;
+  std::vector<double>& seconds = scratch.seconds;
+  onPath.resize(n);
+  seconds.resize(n);
   std::complex<double> pathTurn = 1.0;
   std::complex<double> incrementTurn = 1.0;
   std::complex<double> changeTurn = 1.0;
@@ -98,7 +101,8 @@ PathFit FitPath(std::span<const MixedBlock> blocks, std::span<const double> path
     onPath[b] = blocks[b].sum * blocks[b].phase * std::conj(pathTurn);
   }
   const size_t hop = static_cast<size_t>(std::max(1, windowBlocks / 4));
-  std::vector<std::complex<double>> prefix(n + 1);
+  std::vector<std::complex<double>>& prefix = scratch.prefix;
+  prefix.resize(n + 1);
   const auto energyAt = [&](double offset) {
     // Each block turned by the offset over its time along the path; blocks a
     // block apart (nearly all) share one step of the turn.

@@ -8,9 +8,9 @@
 
 namespace qvr {
 
-// A quarter pixel of samples mixed down by an oscillator of continuous
-// phase: the sum, and the oscillator's phase and frequency at the block's
-// middle sample.
+// A block of samples mixed down by an oscillator of continuous phase: the
+// sum, and the oscillator's phase and frequency at the block's middle
+// sample.
 struct MixedBlock {
   std::complex<double> sum;
   std::complex<double> phase;  // as a turn of length one
@@ -42,6 +42,14 @@ struct PathFit {
   double energy = 0.0;    // the windows' energy there
 };
 
+// FitPath's working room, kept by its caller so that a fit allocates
+// nothing.
+struct PathFitScratch {
+  std::vector<std::complex<double>> onPath;
+  std::vector<double> seconds;
+  std::vector<std::complex<double>> prefix;
+};
+
 // How far off a path the tone lies: the frequency offset (within
 // +-spanHz) at which the summed energy of windows of `windowBlocks` blocks,
 // each summed coherently, peaks. `pathHz` holds the path's frequency at each
@@ -51,6 +59,7 @@ struct PathFit {
 // character's strokes make likely: the sender's tone pauses its phase while
 // it is silent, so a window that spans a gap sees the tone's phase jump and
 // its peak moves.
-PathFit FitPath(std::span<const MixedBlock> blocks, std::span<const double> pathHz, int windowBlocks, double spanHz);
+PathFit FitPath(std::span<const MixedBlock> blocks, std::span<const double> pathHz, int windowBlocks, double spanHz,
+                PathFitScratch& scratch);
 
 }  // namespace qvr

@@ -8,20 +8,18 @@
 
 #include "common/constants.h"
 #include "rx/fft.h"
+#include "rx/vector_lanes.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef QVR_RX_X86
 #include <immintrin.h>
-#define QVR_ANALYSER_X86 1
 #endif
 
 namespace qvr {
 namespace {
 
-using Int4 = int32_t __attribute__((vector_size(16)));
-using Float4 = float __attribute__((vector_size(16)));
-using Double4 = double __attribute__((vector_size(32)));
-
-#define QVR_INLINE [[gnu::always_inline]] inline
+using lanes::Double4;
+using lanes::Float4;
+using lanes::Int4;
 
 // The first stage's butterfly pairs the points j and j + n/2 of the window
 // (j < n/2), which the bit-reversed reordering puts side by side at
@@ -80,7 +78,7 @@ QVR_INLINE bool WeighIntoFirstStage(const int32_t* window, const float* weights,
 // rounded, two lanes at a time as one.
 QVR_INLINE void Magnitudes(const float* data, size_t first, size_t count, float* magnitude) {
   size_t i = 0;
-#ifdef QVR_ANALYSER_X86
+#ifdef QVR_RX_X86
   for (; i + 2 <= count; i += 2) {
     const float* p = data + 2 * (first + i);
     const __m128d re = _mm_set_pd(p[2], p[0]);

@@ -305,7 +305,7 @@ PathFit TextReader::FitAround(size_t index, PathKind kind, double hz, double dri
       fitPath_.push_back(pathHz);
     }
   }
-  return FitPath(fitBlocks_, fitPath_, kFitWindowBlocks, kFitSpan * pixelRate);
+  return FitPath(fitBlocks_, fitPath_, kFitWindowBlocks, kFitSpan * pixelRate, fitScratch_);
 }
 
 double TextReader::OwnFrequency(size_t index) {

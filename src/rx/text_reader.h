@@ -7,7 +7,6 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -122,7 +121,6 @@ class TextReader {
   // the tone's energy over the frames around it (the held path unless
   // another beats it clearly).
   double OwnFrequency(size_t index);
-  // The energy along one path through the held frames around `index`.
   // The energy along a path through the held frames around `index`: the
   // track as it was measured, or a line through `hz` at the frame read with
   // `drift`.
@@ -197,8 +195,8 @@ class TextReader {
   std::deque<HeldFrame> held_;    // frames around the one read next
   size_t heldRead_ = 0;           // how many of them have been read
   std::vector<HeldFrame> spare_;  // frames' room to use again
-  // The reader's own frequency and drift, at ownAt_.
   double tunedHz_ = std::numeric_limits<double>::quiet_NaN();
+  // The reader's own frequency and drift, at ownAt_.
   bool ownStarted_ = false;
   double ownHz_ = 0.0;
   double ownDrift_ = 0.0;
@@ -210,6 +208,7 @@ class TextReader {
   std::array<BlockMixer, 3> mixers_;
   std::vector<MixedBlock> fitBlocks_;
   std::vector<double> fitPath_;
+  PathFitScratch fitScratch_;
   double smoothedHz_ = 0.0;  // the last frequency weighed, at smoothedAt_
   uint64_t smoothedAt_ = 0;
   int smoothedAge_ = 0;  // frames read since it was taken
