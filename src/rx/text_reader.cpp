@@ -20,10 +20,6 @@ constexpr double kLn2 = 0.69314718055994531;
 // the font at the best of the oscillators stands a few units above zero in
 // noise; at 4 such chains ran on at 3 characters per minute).
 constexpr double kCharacterCost = 6.0;
-// Entering a character from idle: noise alone must not read as text.
-constexpr double kStartCost = 20.0;
-// A block either way between the characters of a word.
-constexpr double kSlipCost = 2.0;
 // The tone's power per block over the noise that the reader starts from and
 // returns to while it reads nothing: a signal near the least it can read.
 constexpr double kStartAmplitude2 = 0.1;
@@ -36,8 +32,6 @@ constexpr double kEnergyMemoryBlocks = 560.0;
 constexpr double kKeyedShare = 0.3;
 // Characters are decided this many columns behind the newest block.
 constexpr int kDelayColumns = 12;
-// Below this share of the posterior a character reads as kNoMatchMark.
-constexpr double kConfidenceFloor = 0.3;
 // Word spaces are commoner than any glyph; the rarer signs of the font cost
 // more than letters, digits and the common signs.
 constexpr double kSpaceBonus = 2.0;
@@ -68,8 +62,6 @@ constexpr double kDriftStep = 0.1;
 // picked as the strongest around, and that noise must not pull the reader
 // along.
 constexpr double kFollowTrack = 1.2;
-// Gaps of more than this many spaces read as one.
-constexpr int kMostSpaces = 3;
 constexpr int kSpaceColumns = 4;
 
 // A glyph's prior, as a cost: texts are mostly letters, digits and word
@@ -182,6 +174,9 @@ void TextReader::Reset(Speed speed) {
   }
   // Widest last groups the glyphs by width for the programme.
   std::stable_sort(glyphs_.begin(), glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.width < b.width; });
+  std::vector<GlyphChain::Glyph> chained;
+  for (const Glyph& glyph : glyphs_) chained.push_back({glyph.character, glyph.width, glyph.cost});
+  chain_.SetGlyphs(std::move(chained));
   held_.clear();
   heldRead_ = 0;
   smoothedAge_ = 0;
@@ -213,24 +208,14 @@ void TextReader::Restart() {
   shapeTerms_.clear();
   phase_.fill(0.0);
   partial_.fill(0.0);
-  endScore_.fill(kNever);
-  idleScore_.fill(kNever);
-  step_.fill(Step{});
-  idleFrom_.fill(-1);
-  idleScore_[0] = 0.0;
+  chain_.Restart(0, blockSamples_);
   blocks_ = 0;
   started_ = false;
-  origin_ = 0;
   nextSample_ = 0;
   partialCount_ = 0;
   noiseScale_ = 0.0;
   amplitude2_ = kStartAmplitude2;
   windowExcess_ = 0.0;
-  releasedEnd_ = -1;
-}
-
-uint64_t TextReader::SampleOf(int64_t block) const {
-  return origin_ + static_cast<uint64_t>(std::max<int64_t>(block, 0)) * blockSamples_;
 }
 
 void TextReader::AddFrame(std::span<const float> samples, uint64_t startSample, double hz, double hzPerSecond,
@@ -390,7 +375,7 @@ void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample,
                            float noiseMedian) {
   if (!started_) {
     started_ = true;
-    origin_ = startSample;
+    chain_.SetOrigin(startSample);
     nextSample_ = startSample;
     MakeRings();
   }
@@ -402,7 +387,7 @@ void TextReader::TakeFrame(std::span<const float> samples, uint64_t startSample,
       Release(blocks_);
       Restart();
       started_ = true;
-      origin_ = startSample;
+      chain_.SetOrigin(startSample);
       MakeRings();
     } else {
       Mix(nullptr, static_cast<size_t>(gap), hz, 0.0);
@@ -466,7 +451,7 @@ void TextReader::AddBlock() {
     amplitude2_ = std::clamp(windowExcess_ / (kEnergyWindow * kKeyedShare), kLeastAmplitude2, kMostAmplitude2);
   }
   ScoreShapes();
-  Advance();
+  chain_.Advance([this](size_t g, int64_t start) { return GlyphScore(glyphs_[g], start); });
   Release(blocks_ - delayBlocks_);
 }
 
@@ -537,93 +522,12 @@ double TextReader::GlyphScore(const Glyph& glyph, int64_t start) const {
   return *std::max_element(score.begin(), score.begin() + offsets_);
 }
 
-void TextReader::Advance() {
-  const int64_t n = blocks_;
-  const auto at = [](int64_t k) { return static_cast<size_t>(k & (kRing - 1)); };
-  // Idle through the newest block, after idle or after a character.
-  const double idle = idleScore_[at(n - 1)];
-  const double ended = endScore_[at(n - 1)];
-  if (ended > idle) {
-    idleScore_[at(n)] = ended;
-    idleFrom_[at(n)] = n - 1;
-  } else {
-    idleScore_[at(n)] = idle;
-    idleFrom_[at(n)] = idleFrom_[at(n - 1)];
-  }
-
-  // A character ending at the newest block.
-  double best = kNever;
-  Step bestStep;
-  int32_t width = -1;
-  double before = kNever;
-  Step beforeStep;
-  for (size_t g = 0; g < glyphs_.size(); ++g) {
-    const Glyph& glyph = glyphs_[g];
-    const int64_t start = n - glyph.width;
-    if (start < 0) break;  // the rest are as wide or wider
-    if (glyph.width != width) {
-      // The best way to reach this start, shared by the glyphs of a width.
-      width = glyph.width;
-      before = endScore_[at(start)];
-      beforeStep = Step{-1, 0, false};
-      if (start >= 1 && endScore_[at(start - 1)] - kSlipCost > before) {
-        before = endScore_[at(start - 1)] - kSlipCost;
-        beforeStep = Step{-1, -1, false};
-      }
-      if (endScore_[at(start + 1)] - kSlipCost > before) {
-        before = endScore_[at(start + 1)] - kSlipCost;
-        beforeStep = Step{-1, 1, false};
-      }
-      if (idleScore_[at(start)] - kStartCost > before) {
-        before = idleScore_[at(start)] - kStartCost;
-        beforeStep = Step{-1, 0, true};
-      }
-    }
-    const double score = before + GlyphScore(glyph, start) - glyph.cost;
-    if (score > best) {
-      best = score;
-      bestStep = beforeStep;
-      bestStep.glyph = static_cast<int16_t>(g);
-    }
-  }
-  endScore_[at(n)] = best;
-  step_[at(n)] = bestStep;
-}
-
-void TextReader::TraceBack(int64_t from, int64_t after, std::vector<Decided>& out) const {
-  out.clear();
-  const auto at = [](int64_t k) { return static_cast<size_t>(k & (kRing - 1)); };
-  const int64_t oldest = from - kRing + widest_ + 2;
-  int64_t pos = from;
-  bool inCharacter = endScore_[at(pos)] > idleScore_[at(pos)];
-  while (pos > after && pos >= oldest) {
-    if (inCharacter) {
-      const Step s = step_[at(pos)];
-      if (s.glyph < 0) break;
-      const int64_t start = pos - glyphs_[static_cast<size_t>(s.glyph)].width;
-      out.push_back({start, pos, s.glyph});
-      pos = s.fromIdle ? start : start + s.slip;
-      inCharacter = !s.fromIdle;
-    } else {
-      pos = idleFrom_[at(pos)];
-      if (pos < 0) break;
-      inCharacter = true;
-    }
-  }
-  std::reverse(out.begin(), out.end());
-}
-
 void TextReader::Release(int64_t through) {
-  if (through <= releasedEnd_) return;
-  TraceBack(blocks_, std::max<int64_t>(releasedEnd_, 0), scratch_);
-  for (size_t k = 0; k < scratch_.size(); ++k) {
-    const Decided& d = scratch_[k];
-    if (d.end > through) break;
-    if (d.start < releasedEnd_ - 1) continue;  // the chain changed its mind
-    Report(d, k + 1 < scratch_.size() ? scratch_[k + 1].start : blocks_);
-  }
+  const bool ran = chain_.Release(
+      through, [this](size_t g, int64_t start) { return GlyphScoreNow(glyphs_[g], start); }, sink_);
+  if (!ran) return;
   const int64_t settled = through - widest_;
-  if (settled > 0) decidedBefore_ = std::max(decidedBefore_, SampleOf(settled));
+  if (settled > 0) decidedBefore_ = std::max(decidedBefore_, chain_.SampleOf(settled));
 }
 
 void TextReader::Flush() {
@@ -634,41 +538,6 @@ void TextReader::Flush() {
   if (!started_) return;
   Release(blocks_);
   decidedBefore_ = std::max(decidedBefore_, nextSample_);
-}
-
-void TextReader::Report(const Decided& d, int64_t nextStart) {
-  const Glyph& glyph = glyphs_[static_cast<size_t>(d.glyph)];
-  // Word spaces from an idle gap since the last character.
-  if (releasedEnd_ >= 0 && sink_ && d.start - releasedEnd_ > 1) {
-    const int64_t gap = d.start - releasedEnd_;
-    const int64_t spaceBlocks = static_cast<int64_t>(kSpaceColumns) * kBlocksPerColumn;
-    int64_t spaces = (gap + spaceBlocks / 2) / spaceBlocks;
-    if (spaces > kMostSpaces) spaces = 1;
-    for (int64_t k = 0; k < spaces; ++k) {
-      const int64_t from = releasedEnd_ + k * spaceBlocks;
-      sink_(ReadCharacter{U' ', 1.0f, SampleOf(from), static_cast<uint64_t>(spaceBlocks) * blockSamples_});
-    }
-  }
-  releasedEnd_ = d.end;
-
-  // The glyph's share of the posterior over the glyphs that fit its place:
-  // up to where the next character begins (a wider glyph would overlap it,
-  // and score that character's strokes as its own).
-  const int64_t room = std::max(d.end, std::min(nextStart, blocks_));
-  scores_.resize(glyphs_.size());
-  double best = kNever;
-  for (size_t g = 0; g < glyphs_.size(); ++g) {
-    scores_[g] = d.start + glyphs_[g].width <= room ? GlyphScoreNow(glyphs_[g], d.start) - glyphs_[g].cost : kNever;
-    best = std::max(best, scores_[g]);
-  }
-  double total = 0.0;
-  for (const double s : scores_) total += std::exp(s - best);
-  const double confidence = std::exp(scores_[static_cast<size_t>(d.glyph)] - best) / total;
-  const bool sure = confidence >= kConfidenceFloor;
-  if (sink_) {
-    sink_(ReadCharacter{sure ? glyph.character : kNoMatchMark, static_cast<float>(confidence), SampleOf(d.start),
-                        static_cast<uint64_t>(glyph.width) * blockSamples_});
-  }
 }
 
 }  // namespace qvr

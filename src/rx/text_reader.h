@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/speed.h"
+#include "rx/glyph_chain.h"
 #include "rx/path_energy.h"
 #include "rx/read_text.h"
 
@@ -34,12 +35,9 @@ namespace qvr {
 // ln I0(2a|z|) - a^2 L, z the stroke's sum over L blocks (prefix sums make
 // it one subtraction) and a the tone's amplitude per block, measured from
 // the energy of two-pixel windows. A dynamic programme over the block
-// positions chains glyphs of their own widths and the word space (within a
-// text one starts where the last ended, a block either way allowed) and
-// idle stretches (noise, pauses; entering a character from idle costs a
-// threshold, which keeps noise from reading as text). Characters are
-// decided a fixed delay behind the newest block by tracing the best chain
-// back; a character's confidence is its glyph's share of the posterior over
+// positions (GlyphChain) chains glyphs, word spaces and idle stretches.
+// Characters are decided a fixed delay behind the newest block by tracing
+// the best chain back; a character's confidence is its glyph's share of the posterior over
 // the glyphs that fit its place, and below a floor it reads as kNoMatchMark.
 class TextReader {
  public:
@@ -89,18 +87,6 @@ class TextReader {
     int32_t setBlocks;
     double cost;  // the glyph's prior, as a cost
   };
-  struct Step {
-    // How the best chain reached a character's end at this block: which
-    // glyph, and whether it followed a character (with a slip) or idle.
-    int16_t glyph = -1;
-    int8_t slip = 0;
-    bool fromIdle = false;
-  };
-  struct Decided {
-    int64_t start;
-    int64_t end;
-    int glyph;
-  };
 
   struct HeldFrame {
     std::vector<float> samples;
@@ -135,7 +121,6 @@ class TextReader {
   // `hz` at the first sample; samples null: silence.
   void Mix(const float* samples, size_t count, double hz, double hzPerSecond);
   void AddBlock();
-  void Advance();
   // A glyph's score at a start, from the shapes' terms as they were scored
   // when each stroke ended (the programme's), and afresh at the amplitude
   // measured now (a decided character's confidence).
@@ -150,12 +135,8 @@ class TextReader {
   void ScoreShapes();
   // The sum of blocks from..to-1 of one oscillator's stream.
   std::complex<double> Sum(int stream, int64_t from, int64_t to) const;
-  // The best chain's characters ending after `after`, oldest first.
-  void TraceBack(int64_t from, int64_t after, std::vector<Decided>& out) const;
+  // Hands the sink the characters the programme decided through `through`.
   void Release(int64_t through);
-  // `nextStart`: where the next character of the chain begins.
-  void Report(const Decided& d, int64_t nextStart);
-  uint64_t SampleOf(int64_t block) const;
 
   static constexpr int64_t kRing = 2048;  // blocks of history kept
   // Column starts whose stroke terms are kept: more than the widest glyph.
@@ -172,17 +153,13 @@ class TextReader {
   Speed speed_ = Speed::Cpm3;
   uint32_t blockSamples_ = 512;
   int64_t delayBlocks_ = 0;
-  // The blocks' prefix sums and the programme, by block, in rings.
+  // The blocks' prefix sums, by block, in a ring.
   int offsets_ = 1;
   std::array<double, kMaxOffsets> offsetHz_{};
   std::array<std::vector<std::complex<double>>, kMaxOffsets> prefix_;
-  std::array<double, kRing> endScore_{};   // a character ends here
-  std::array<double, kRing> idleScore_{};  // idle up to here
-  std::array<Step, kRing> step_{};
-  std::array<int64_t, kRing> idleFrom_{};  // where the idle stretch began (a character's end)
-  int64_t blocks_ = 0;                     // blocks added since the reset
+  GlyphChain chain_;
+  int64_t blocks_ = 0;  // blocks added since the reset
   bool started_ = false;
-  uint64_t origin_ = 0;  // the sample block 0 starts at
   uint64_t nextSample_ = 0;
   std::array<double, kMaxOffsets> phase_{};
   std::array<std::complex<double>, kMaxOffsets> partial_{};
@@ -190,7 +167,6 @@ class TextReader {
   double noiseScale_ = 0.0;  // 1 / the noise deviation of a block
   double amplitude2_ = 0.0;  // the tone's power per block over the noise
   double windowExcess_ = 0.0;
-  int64_t releasedEnd_ = -1;
   uint64_t decidedBefore_ = 0;
   std::deque<HeldFrame> held_;    // frames around the one read next
   size_t heldRead_ = 0;           // how many of them have been read
@@ -212,8 +188,6 @@ class TextReader {
   double smoothedHz_ = 0.0;  // the last frequency weighed, at smoothedAt_
   uint64_t smoothedAt_ = 0;
   int smoothedAge_ = 0;  // frames read since it was taken
-  std::vector<Decided> scratch_;
-  std::vector<double> scores_;
 };
 
 }  // namespace qvr
