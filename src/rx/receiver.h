@@ -141,6 +141,11 @@ class Receiver {
   // unfinished line too when it holds any character.
   using TextLineListener = std::function<void(const TextLine&)>;
   void SetTextLineListener(TextLineListener listener);
+  // Keeps the reader's glyph scores of the last `seconds` (0: none), for
+  // stacking repeats of a text (rx/text_stacker.h); stretches start afresh
+  // wherever the reader does.
+  void KeepGlyphScores(double seconds) { reader_.KeepScores(seconds); }
+  const std::vector<GlyphScores>& KeptGlyphScores() const { return reader_.Scores(); }
   // Samples fed (ReceiveSlot, PaintSlot) since the receiver was made; a read
   // character's startSample counts on it. Finish's silence is not counted.
   uint64_t SamplesReceived() const { return samplesReceived_; }

@@ -187,8 +187,53 @@ void TextReader::Reset(Speed speed) {
 }
 
 void TextReader::MakeRings() {
+  if (keepSeconds_ > 0.0) StartKeeping();
   for (int i = 0; i < offsets_; ++i) prefix_[static_cast<size_t>(i)].assign(kRing, 0.0);
   shapeTerms_.assign(shapes_.size() * static_cast<size_t>(offsets_) * kTermRing, 0.0);
+}
+
+void TextReader::KeepScores(double seconds) {
+  keepSeconds_ = std::max(seconds, 0.0);
+  if (keepSeconds_ == 0.0) {
+    kept_.clear();
+  } else if (started_) {
+    StartKeeping();
+  }
+}
+
+void TextReader::StartKeeping() {
+  GlyphScores stretch;
+  stretch.speed = speed_;
+  stretch.originSample = chain_.SampleOf(blocks_);
+  stretch.blockSamples = blockSamples_;
+  stretch.glyphCount = glyphs_.size();
+  keptFirstBlock_ = blocks_;
+  kept_.push_back(std::move(stretch));
+}
+
+void TextReader::TrimKept() {
+  // Whole stretches first, then the oldest blocks of the one being read, a
+  // tenth of the time kept at once.
+  const auto keepBlocks = static_cast<int64_t>(keepSeconds_ * kSampleRate / blockSamples_);
+  int64_t total = 0;
+  for (const GlyphScores& k : kept_) total += k.Blocks();
+  while (kept_.size() > 1 && total - kept_.front().Blocks() >= keepBlocks) {
+    total -= kept_.front().Blocks();
+    kept_.erase(kept_.begin());
+  }
+  GlyphScores& front = kept_.front();
+  const int64_t excess = total - keepBlocks;
+  if (excess > keepBlocks / 10 + 1 && front.Blocks() > excess) {
+    front.scores.erase(front.scores.begin(), front.scores.begin() + static_cast<ptrdiff_t>(excess) *
+                                                                    static_cast<ptrdiff_t>(front.glyphCount));
+    front.originSample += static_cast<uint64_t>(excess) * front.blockSamples;
+    if (kept_.size() == 1) keptFirstBlock_ += excess;
+  }
+}
+
+const std::vector<GlyphChain::Glyph>& TextReader::FontGlyphs() {
+  static const TextReader reader;
+  return reader.chain_.Glyphs();
 }
 
 void TextReader::Restart() {
@@ -451,7 +496,20 @@ void TextReader::AddBlock() {
     amplitude2_ = std::clamp(windowExcess_ / (kEnergyWindow * kKeyedShare), kLeastAmplitude2, kMostAmplitude2);
   }
   ScoreShapes();
-  chain_.Advance([this](size_t g, int64_t start) { return GlyphScore(glyphs_[g], start); });
+  if (keepSeconds_ > 0.0) {
+    GlyphScores& kept = kept_.back();
+    kept.scores.resize(static_cast<size_t>(blocks_ - keptFirstBlock_) * kept.glyphCount, 0.0f);
+    chain_.Advance([this, &kept](size_t g, int64_t start) {
+      const double score = GlyphScore(glyphs_[g], start);
+      if (start >= keptFirstBlock_) {
+        kept.scores[static_cast<size_t>(start - keptFirstBlock_) * kept.glyphCount + g] = static_cast<float>(score);
+      }
+      return score;
+    });
+    TrimKept();
+  } else {
+    chain_.Advance([this](size_t g, int64_t start) { return GlyphScore(glyphs_[g], start); });
+  }
   Release(blocks_ - delayBlocks_);
 }
 

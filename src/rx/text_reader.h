@@ -12,6 +12,7 @@
 
 #include "common/speed.h"
 #include "rx/glyph_chain.h"
+#include "rx/glyph_scores.h"
 #include "rx/path_energy.h"
 #include "rx/read_text.h"
 
@@ -64,6 +65,15 @@ class TextReader {
   // Every character that began before this sample has been handed to the
   // sink.
   uint64_t DecidedBefore() const { return decidedBefore_; }
+
+  // Keeps every glyph's score at every block (GlyphScores) for the last
+  // `seconds` heard, a stretch for each run of reading, for stacking
+  // repeats of a text; 0 keeps none (the default). Kept across resets.
+  void KeepScores(double seconds);
+  const std::vector<GlyphScores>& Scores() const { return kept_; }
+  // The font as the programme chains it: each glyph's character, width in
+  // blocks and cost, in the order of GlyphScores.
+  static const std::vector<GlyphChain::Glyph>& FontGlyphs();
 
   static constexpr int kBlocksPerPixel = 4;
   static constexpr int kBlocksPerColumn = 14 * kBlocksPerPixel;
@@ -158,6 +168,11 @@ class TextReader {
   std::array<double, kMaxOffsets> offsetHz_{};
   std::array<std::vector<std::complex<double>>, kMaxOffsets> prefix_;
   GlyphChain chain_;
+  double keepSeconds_ = 0.0;
+  std::vector<GlyphScores> kept_;  // the last is the stretch being read
+  int64_t keptFirstBlock_ = 0;     // the block its first row is
+  void StartKeeping();
+  void TrimKept();
   int64_t blocks_ = 0;  // blocks added since the reset
   bool started_ = false;
   uint64_t nextSample_ = 0;

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "tool/clock_error.h"
-#include "tool/complex_fft.h"
+#include "rx/complex_fft.h"
 
 namespace qvr {
 namespace {

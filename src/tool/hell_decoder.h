@@ -55,6 +55,9 @@ class HellDecoder {
   const ReceiveSettings& Settings() const { return receiver_.Settings(); }
   bool NeedsSpectra() const { return receiver_.NeedsSpectra(); }
   const Receiver& Chain() const { return receiver_; }
+  // Keeps every glyph score the reader measures (for stacking repeats).
+  void KeepGlyphScores() { receiver_.KeepGlyphScores(kKeepEverything); }
+  static constexpr double kKeepEverything = 1e7;  // seconds: longer than any recording
 
   size_t Slots() const { return slots_; }
   const Picture& Waterfall() const { return waterfall_; }

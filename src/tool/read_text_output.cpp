@@ -2,6 +2,7 @@
 #include "tool/read_text_output.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -58,6 +59,41 @@ void PrintReadTextJson(std::ostream& out, std::span<const TextLine> lines) {
     }
     out << "]}\n";
   }
+}
+
+void PrintStackedText(std::ostream& out, const StackedText& stacked, const std::vector<std::string>& files, bool json) {
+  const std::string text = Utf8Text(stacked.characters);
+  const bool clock = !std::isnan(stacked.clockPpm);
+  if (!json) {
+    out << "stacked " << stacked.added << " of " << stacked.repeats.size() << " repeats ("
+        << Fixed(SecondsAt(stacked.periodSamples), "%.1f") << " s each)";
+    if (clock) {
+      out << ", clock error " << Fixed(stacked.clockPpm, "%+.0f") << " ppm"
+          << (stacked.clockEstimated ? " (estimated)" : " (given)");
+    }
+    out << '\n' << text << '\n';
+    return;
+  }
+  out << "{\"added\":" << stacked.added << ",\"period\":" << Fixed(SecondsAt(stacked.periodSamples), "%.3f")
+      << ",\"clock_ppm\":" << (clock ? Fixed(stacked.clockPpm, "%.1f") : std::string("null"))
+      << ",\"clock_estimated\":" << (stacked.clockEstimated ? "true" : "false") << ",\"repeats\":[";
+  for (size_t i = 0; i < stacked.repeats.size(); ++i) {
+    const StackedRepeat& r = stacked.repeats[i];
+    out << (i > 0 ? "," : "")
+        << "{\"file\":" << JsonString(r.timeline < files.size() ? files[r.timeline] : std::string())
+        << ",\"offset\":" << Fixed(SecondsAt(r.startSample), "%.3f") << ",\"weight\":" << Fixed(r.weight, "%.3f")
+        << '}';
+  }
+  out << "],\"text\":" << JsonString(text) << ",\"characters\":[";
+  for (size_t i = 0; i < stacked.characters.size(); ++i) {
+    const ReadCharacter& c = stacked.characters[i];
+    std::string character;
+    AppendUtf8(character, c.character);
+    out << (i > 0 ? "," : "") << "{\"character\":" << JsonString(character)
+        << ",\"confidence\":" << Fixed(static_cast<double>(c.confidence), "%.3f")
+        << ",\"offset\":" << Fixed(SecondsAt(c.startSample), "%.3f") << '}';
+  }
+  out << "]}\n";
 }
 
 }  // namespace qvr

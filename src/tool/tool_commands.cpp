@@ -63,6 +63,7 @@ constexpr const char* kEncodeHelp =
 constexpr const char* kDecodeHelp =
     "Usage: quillonvr-tool decode [OPTION]... IN.wav --waterfall W.png --plot P.png\n"
     "       quillonvr-tool decode [OPTION]... --text [--json] IN.wav\n"
+    "       quillonvr-tool decode [OPTION]... --text --stack [--json] IN.wav...\n"
     "Prints a recording as the receiver does. Any sample rate and channel count\n"
     "is taken (converted to 11025 Hz mono). Both pictures grow downward: one\n"
     "waterfall row per 4096 samples, and the Hell plot's text lines one below\n"
@@ -83,6 +84,15 @@ constexpr const char* kDecodeHelp =
     "                        (implies --track: only the tracking receiver reads)\n"
     "  --json                with --text: a JSON object per line, with each\n"
     "                        character's confidence (0..1) and offset\n"
+    "  --stack               with --text: find the repeats of a text in the\n"
+    "                        recordings given (one or more: each its own\n"
+    "                        pass, or several repeats in one), add them up\n"
+    "                        aligned, and print the text read from the sum\n"
+    "  --period SECONDS      with --stack: the text repeats this often\n"
+    "                        (default: found from the repeats)\n"
+    "  --stack-text TEXT     with --stack: the text that repeats, if known\n"
+    "  --ppm N               with --stack: the sender's clock error, parts per\n"
+    "                        million (default: estimated from the repeats)\n"
     "  --threads 1..64       threads analysing the sound ahead of the painting\n"
     "                        (default: one per processor, at most 8; the\n"
     "                        pictures are the same for any number)\n"
@@ -388,8 +398,10 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     float capture = kDefaultCaptureHalfRangeHz;
     bool text = false;
     bool json = false;
+    bool stack = false;
+    StackOptions stackOptions;
     unsigned threads = DefaultAnalysisThreads();
-    std::string input;
+    std::vector<std::string> inputs;
     std::string waterfallPath;
     std::string plotPath;
     std::string columnText;
@@ -426,12 +438,34 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         text = true;
       } else if (walk.Take("--json", "", nullptr)) {
         json = true;
+      } else if (walk.Take("--stack", "", nullptr)) {
+        stack = true;
+      } else if (walk.Take("--period", "", &value)) {
+        stackOptions.periodSeconds = ParseNumber("--period", value, 5.0, 3600.0);
+      } else if (walk.Take("--stack-text", "", &value)) {
+        stackOptions.expectedText = DecodeUtf8(value);
+        if (stackOptions.expectedText.find_first_not_of(U' ') == std::u32string::npos) {
+          throw UsageError("--stack-text: no character to look for");
+        }
+      } else if (walk.Take("--ppm", "", &value)) {
+        stackOptions.clockPpm = ParseNumber("--ppm", value, -kMaxClockErrorPpm, kMaxClockErrorPpm);
       } else if (std::optional<std::string> word = walk.TakePlain()) {
-        if (!input.empty()) throw UsageError("more than one input file ('" + input + "', '" + *word + "')");
-        input = *word;
+        inputs.push_back(*word);
       }
     }
-    if (input.empty()) throw UsageError("no input file given");
+    if (inputs.empty()) throw UsageError("no input file given");
+    if (stack && !text) throw UsageError("--stack reads the text: give --text too");
+    if (!stack && (stackOptions.periodSeconds > 0.0 || !stackOptions.expectedText.empty() ||
+                   !std::isnan(stackOptions.clockPpm))) {
+      throw UsageError("--period, --stack-text and --ppm go with --stack");
+    }
+    if (!stack && inputs.size() > 1) {
+      throw UsageError("more than one input file ('" + inputs[0] + "', '" + inputs[1] + "'): only --stack takes several");
+    }
+    if (stack && (!waterfallPath.empty() || !plotPath.empty())) {
+      throw UsageError("--stack prints the stacked text only: no --waterfall or --plot");
+    }
+    const std::string& input = inputs.front();
     if (waterfallPath.empty() && plotPath.empty() && !text) {
       throw UsageError("nothing to write: give --waterfall W.png, --plot P.png and/or --text");
     }
@@ -454,6 +488,25 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     settings.captureHalfRangeHz = capture;
 
     ProgressReport progress(err, progressIsTty, quiet);
+    if (stack) {
+      std::vector<GlyphScores> stretches;
+      for (size_t i = 0; i < inputs.size(); ++i) {
+        HellDecoder decoder(settings, ExpectedSlots(inputs[i]), HellDecoder::WaterfallPicture::Left,
+                            HellDecoder::Text::Read);
+        decoder.KeepGlyphScores();
+        DecodeFile(inputs[i], decoder, std::ref(progress), threads);
+        if (decoder.Slots() == 0) throw ToolError(inputs[i] + ": nothing to read (no sound was read)");
+        decoder.Finish();
+        for (GlyphScores s : decoder.Chain().KeptGlyphScores()) {
+          s.timeline = static_cast<uint32_t>(i);
+          stretches.push_back(std::move(s));
+        }
+      }
+      PrintStackedText(out, StackRepeats(stretches, stackOptions), inputs, json);
+      out.flush();
+      if (!out) throw ToolError("cannot write the text to standard output");
+      return 0;
+    }
     HellDecoder decoder(
         settings, ExpectedSlots(input),
         waterfallPath.empty() ? HellDecoder::WaterfallPicture::Left : HellDecoder::WaterfallPicture::Painted,

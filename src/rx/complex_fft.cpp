@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tool/complex_fft.h"
+#include "rx/complex_fft.h"
 
 #include <cmath>
 #include <numbers>

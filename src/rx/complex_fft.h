@@ -7,7 +7,8 @@
 namespace qvr {
 
 // In-place radix-2 transform in double precision for the channel simulator
-// (not the receiver's float analysis). The size must be a power of two.
+// and the stacking of repeats (not the receiver's float analysis of
+// each slot). The size must be a power of two.
 // Forward: X[k] = sum x[t] exp(-i 2pi t k / n); the inverse uses the opposite
 // sign and divides by n, so Inverse(Forward(x)) gives x back.
 void ComplexFft(std::vector<std::complex<double>>& data, bool inverse);

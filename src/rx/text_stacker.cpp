@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rx/text_stacker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <map>
+
+#include "common/constants.h"
+#include "rx/complex_fft.h"
+#include "rx/glyph_chain.h"
+#include "rx/text_reader.h"
+
+namespace qvr {
+namespace {
+
+using Glyphs = std::vector<GlyphChain::Glyph>;
+constexpr int64_t kColumn = TextReader::kBlocksPerColumn;
+// The shortest period looked for: a text of two or three characters.
+constexpr int64_t kShortestPeriod = 12 * kColumn;
+// A period is taken from the repeats' agreement when the autocorrelation of
+// their evidence stands this many deviations above its run over the lags.
+constexpr double kPeriodDeviations = 4.0;
+// A repeat is looked for this far either side of where it was expected.
+constexpr int64_t kAlignReach = 2 * kColumn;
+// A repeat adds to the stack only when its match to the text stands this
+// many deviations above its matches at other alignments.
+constexpr double kRepeatDeviations = 3.0;
+// Characters are decided this many columns behind the newest block, as the
+// reader decides them.
+constexpr int64_t kDelayBlocks = 12 * kColumn;
+
+// A placed glyph of the text that repeats: where it starts in a repeat.
+struct Placed {
+  int64_t offset;
+  size_t glyph;
+};
+
+struct Repeat {
+  size_t stretch;
+  int64_t start;  // block of the stretch where the repeat's block 0 is
+  double fine = 0.0;  // and the part of a block beyond it, from the match's peak
+  double weight = 1.0;
+};
+
+// How likely it is that some character starts at each block (the best
+// glyph against its cost, 0 where none stands out).
+std::vector<double> Evidence(const GlyphScores& s, const Glyphs& glyphs) {
+  std::vector<double> e(static_cast<size_t>(s.Blocks()), 0.0);
+  for (int64_t b = 0; b < s.Blocks(); ++b) {
+    double best = 0.0;
+    for (size_t g = 0; g < glyphs.size(); ++g) best = std::max(best, s.At(b, g) - glyphs[g].cost);
+    e[static_cast<size_t>(b)] = best;
+  }
+  return e;
+}
+
+// c[o] = sum over x of a[x] b[x + o], for o from 0 to b's length - 1 (and
+// the negative offsets, from -(a's length - 1), at the end).
+std::vector<double> Correlate(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = NextPowerOfTwo(a.size() + b.size());
+  std::vector<std::complex<double>> fa(n), fb(n);
+  for (size_t i = 0; i < a.size(); ++i) fa[i] = a[i];
+  for (size_t i = 0; i < b.size(); ++i) fb[i] = b[i];
+  ComplexFft(fa, false);
+  ComplexFft(fb, false);
+  for (size_t i = 0; i < n; ++i) fa[i] = std::conj(fa[i]) * fb[i];
+  ComplexFft(fa, true);
+  std::vector<double> c(n);
+  for (size_t i = 0; i < n; ++i) c[i] = fa[i].real();
+  return c;
+}
+
+std::vector<double> LessMean(std::vector<double> v) {
+  double mean = 0.0;
+  for (const double x : v) mean += x;
+  if (!v.empty()) mean /= static_cast<double>(v.size());
+  for (double& x : v) x -= mean;
+  return v;
+}
+
+// The period of a text repeating through one stretch, in blocks, or 0: the
+// lag at which the evidence agrees with itself best, if it stands out, and
+// of its whole fractions the shortest that agrees nearly as well (repeats
+// of a period agree at its multiples too).
+int64_t FindPeriod(const std::vector<double>& evidence) {
+  const int64_t n = static_cast<int64_t>(evidence.size());
+  const int64_t longest = n / 2;
+  if (longest <= kShortestPeriod) return 0;
+  const std::vector<double> e = LessMean(evidence);
+  const std::vector<double> c = Correlate(e, e);
+  std::vector<double> r(static_cast<size_t>(longest + 1), 0.0);
+  double mean = 0.0, square = 0.0;
+  int64_t best = 0;
+  for (int64_t lag = kShortestPeriod; lag <= longest; ++lag) {
+    r[static_cast<size_t>(lag)] = c[static_cast<size_t>(lag)] / static_cast<double>(n - lag);
+    mean += r[static_cast<size_t>(lag)];
+    square += r[static_cast<size_t>(lag)] * r[static_cast<size_t>(lag)];
+    if (best == 0 || r[static_cast<size_t>(lag)] > r[static_cast<size_t>(best)]) best = lag;
+  }
+  const double count = static_cast<double>(longest - kShortestPeriod + 1);
+  mean /= count;
+  const double deviation = std::sqrt(std::max(square / count - mean * mean, 1e-30));
+  if (best == 0 || (r[static_cast<size_t>(best)] - mean) / deviation < kPeriodDeviations) return 0;
+  for (int64_t part = 8; part >= 2; --part) {
+    const int64_t around = best / part;
+    if (around < kShortestPeriod) continue;
+    int64_t local = around;
+    for (int64_t lag = std::max(kShortestPeriod, around - kColumn); lag <= around + kColumn; ++lag) {
+      if (r[static_cast<size_t>(lag)] > r[static_cast<size_t>(local)]) local = lag;
+    }
+    if (r[static_cast<size_t>(local)] >= 0.8 * r[static_cast<size_t>(best)]) return local;
+  }
+  return best;
+}
+
+// Where in a period of the folded evidence the text is quietest: a repeat
+// is taken to start in the middle of the quietest six columns (a word
+// space is four, a gap between repeats often more), so that no character
+// is cut in two.
+int64_t QuietestPhase(const std::vector<double>& evidence, int64_t period) {
+  constexpr int64_t kQuiet = 6 * kColumn;
+  std::vector<double> folded(static_cast<size_t>(period), 0.0);
+  for (size_t b = 0; b < evidence.size(); ++b) folded[b % static_cast<size_t>(period)] += evidence[b];
+  double least = 0.0;
+  int64_t phase = 0;
+  for (int64_t x = 0; x < period; ++x) {
+    double sum = 0.0;
+    for (int64_t y = x; y < x + kQuiet; ++y) sum += folded[static_cast<size_t>(y % period)];
+    if (x == 0 || sum < least) {
+      least = sum;
+      phase = x;
+    }
+  }
+  return (phase + kQuiet / 2) % period;
+}
+
+// The text's glyphs placed one after another, as the sender keys them.
+std::vector<Placed> PlaceText(const std::u32string& text, const Glyphs& glyphs) {
+  std::vector<Placed> placed;
+  int64_t at = 0;
+  for (char32_t c : text) {
+    if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      if (glyphs[g].character != c) continue;
+      placed.push_back({at, g});
+      at += glyphs[g].width;
+      break;
+    }
+  }
+  return placed;
+}
+
+// The characters read, where they were read (a repeat's block 0 at 0).
+std::vector<Placed> PlaceRead(const std::vector<ReadCharacter>& read, const Glyphs& glyphs, uint32_t blockSamples) {
+  std::vector<Placed> placed;
+  for (const ReadCharacter& c : read) {
+    if (c.character == U' ' || c.character == kNoMatchMark) continue;
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      if (glyphs[g].character == c.character) {
+        placed.push_back({static_cast<int64_t>(c.startSample / blockSamples), g});
+        break;
+      }
+    }
+  }
+  return placed;
+}
+
+double Match(const GlyphScores& s, const std::vector<Placed>& text, int64_t start) {
+  double sum = 0.0;
+  for (const Placed& p : text) sum += s.At(start + p.offset, p.glyph);
+  return sum;
+}
+
+class Stacker {
+ public:
+  Stacker(std::span<const GlyphScores> stretches, const StackOptions& options)
+      : options_(options), glyphs_(TextReader::FontGlyphs()) {
+    for (const GlyphScores& s : stretches) {
+      if (s.glyphCount != glyphs_.size() || s.Blocks() == 0) continue;
+      if (stretches_.empty() || s.speed == stretches_.front()->speed) stretches_.push_back(&s);
+    }
+  }
+
+  StackedText Run();
+
+ private:
+  void FindRepeats();
+  void FoldAt(int64_t period, size_t reference);
+  void MatchText(const std::vector<Placed>& text);
+  void Refine(const std::vector<Placed>& text);
+  std::vector<ReadCharacter> Read() const;
+  void EstimateClock(StackedText& out) const;
+
+  StackOptions options_;
+  const Glyphs& glyphs_;
+  std::vector<const GlyphScores*> stretches_;
+  std::vector<std::vector<double>> evidence_;
+  std::vector<Repeat> repeats_;
+  int64_t period_ = 0;  // blocks of a repeat
+};
+
+void Stacker::FoldAt(int64_t period, size_t reference) {
+  period_ = period;
+  // The reference stretch's own phase; another stretch, if it is long
+  // enough, its own too, else where its evidence matches the reference's
+  // repeat best.
+  const int64_t referencePhase = QuietestPhase(evidence_[reference], period);
+  std::vector<double> window;
+  {
+    // The reference's strongest whole repeat, to align the short stretches to.
+    const std::vector<double>& e = evidence_[reference];
+    double most = -1.0;
+    for (int64_t from = referencePhase; from + period <= static_cast<int64_t>(e.size()); from += period) {
+      double sum = 0.0;
+      for (int64_t b = from; b < from + period; ++b) sum += e[static_cast<size_t>(b)];
+      if (sum > most) {
+        most = sum;
+        window.assign(e.begin() + from, e.begin() + from + period);
+      }
+    }
+    if (window.empty()) window.assign(e.begin(), e.begin() + std::min<int64_t>(period, static_cast<int64_t>(e.size())));
+  }
+  const std::vector<double> reference0 = LessMean(window);
+  for (size_t s = 0; s < stretches_.size(); ++s) {
+    const int64_t blocks = stretches_[s]->Blocks();
+    int64_t phase = 0;
+    if (s == reference) {
+      phase = referencePhase;
+    } else if (blocks >= 2 * period) {
+      phase = QuietestPhase(evidence_[s], period);
+    } else {
+      const std::vector<double> c = Correlate(reference0, LessMean(evidence_[s]));
+      const size_t n = c.size();
+      size_t best = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (c[i] > c[best]) best = i;
+      }
+      const int64_t offset = best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
+      phase = ((offset % period) + period) % period;
+    }
+    // Every repeat of which at least half was heard.
+    for (int64_t start = phase - period; start < blocks; start += period) {
+      const int64_t heard = std::min(start + period, blocks) - std::max<int64_t>(start, 0);
+      if (2 * heard >= period) repeats_.push_back({s, start});
+    }
+  }
+}
+
+void Stacker::MatchText(const std::vector<Placed>& text) {
+  // Without a period, the repeats are wherever the text matches best, no
+  // two closer than most of its length.
+  period_ = text.back().offset + glyphs_[text.back().glyph].width;
+  for (size_t s = 0; s < stretches_.size(); ++s) {
+    const GlyphScores& scores = *stretches_[s];
+    std::vector<double> m(static_cast<size_t>(scores.Blocks() + period_));
+    double mean = 0.0, square = 0.0;
+    for (size_t i = 0; i < m.size(); ++i) {
+      m[i] = Match(scores, text, static_cast<int64_t>(i) - period_ / 2);
+      mean += m[i];
+      square += m[i] * m[i];
+    }
+    mean /= static_cast<double>(m.size());
+    const double deviation = std::sqrt(std::max(square / static_cast<double>(m.size()) - mean * mean, 1e-30));
+    std::vector<bool> taken(m.size(), false);
+    for (;;) {
+      size_t best = m.size();
+      for (size_t i = 0; i < m.size(); ++i) {
+        if (!taken[i] && (best == m.size() || m[i] > m[best])) best = i;
+      }
+      if (best == m.size() || (m[best] - mean) / deviation < kRepeatDeviations) break;
+      repeats_.push_back({s, static_cast<int64_t>(best) - period_ / 2});
+      const size_t reach = static_cast<size_t>(period_ * 7 / 10);
+      for (size_t i = best >= reach ? best - reach : 0; i < std::min(m.size(), best + reach + 1); ++i) taken[i] = true;
+    }
+  }
+  std::sort(repeats_.begin(), repeats_.end(),
+            [](const Repeat& a, const Repeat& b) { return a.stretch != b.stretch ? a.stretch < b.stretch : a.start < b.start; });
+}
+
+void Stacker::FindRepeats() {
+  for (const GlyphScores* s : stretches_) evidence_.push_back(Evidence(*s, glyphs_));
+  size_t longest = 0;
+  for (size_t s = 0; s < stretches_.size(); ++s) {
+    if (stretches_[s]->Blocks() > stretches_[longest]->Blocks()) longest = s;
+  }
+  const std::vector<Placed> expected = PlaceText(options_.expectedText, glyphs_);
+  int64_t period = 0;
+  if (options_.periodSeconds > 0.0) {
+    period = std::llround(options_.periodSeconds * kSampleRate / stretches_.front()->blockSamples);
+  } else if (expected.empty()) {
+    period = FindPeriod(evidence_[longest]);
+  }
+  if (period > 0) {
+    FoldAt(period, longest);
+  } else if (!expected.empty()) {
+    MatchText(expected);
+  } else {
+    // Each stretch one repeat (one recording for each pass), aligned to the
+    // one with the most evidence of a text.
+    size_t reference = 0;
+    double most = -1.0;
+    for (size_t s = 0; s < stretches_.size(); ++s) {
+      double sum = 0.0;
+      for (const double x : evidence_[s]) sum += x;
+      if (sum > most) {
+        most = sum;
+        reference = s;
+      }
+    }
+    period_ = stretches_[reference]->Blocks();
+    const std::vector<double> r = LessMean(evidence_[reference]);
+    for (size_t s = 0; s < stretches_.size(); ++s) {
+      if (s == reference) {
+        repeats_.push_back({s, 0});
+        continue;
+      }
+      const std::vector<double> c = Correlate(r, LessMean(evidence_[s]));
+      const size_t n = c.size();
+      size_t best = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (c[i] > c[best]) best = i;
+      }
+      repeats_.push_back({s, best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n)});
+    }
+  }
+}
+
+void Stacker::Refine(const std::vector<Placed>& text) {
+  // Each repeat where the text matches it best near where it was found, to
+  // a part of a block (a parabola through the peak); its weight from how far
+  // that match stands above the matches of other alignments around it.
+  std::vector<double> excess(repeats_.size(), 0.0);
+  double most = 0.0;
+  for (size_t k = 0; k < repeats_.size(); ++k) {
+    Repeat& r = repeats_[k];
+    const GlyphScores& s = *stretches_[r.stretch];
+    std::vector<double> m(static_cast<size_t>(2 * kAlignReach + 1));
+    size_t best = 0;
+    for (size_t i = 0; i < m.size(); ++i) {
+      m[i] = Match(s, text, r.start - kAlignReach + static_cast<int64_t>(i));
+      if (m[i] > m[best]) best = i;
+    }
+    double mean = 0.0, square = 0.0, count = 0.0;
+    for (size_t i = 0; i < m.size(); ++i) {
+      if (std::abs(static_cast<int64_t>(i) - static_cast<int64_t>(best)) < kColumn / 2) continue;
+      mean += m[i];
+      square += m[i] * m[i];
+      count += 1.0;
+    }
+    mean /= count;
+    const double deviation = std::sqrt(std::max(square / count - mean * mean, 1e-30));
+    r.start += static_cast<int64_t>(best) - kAlignReach;
+    r.fine = 0.0;
+    if (best > 0 && best + 1 < m.size()) {
+      const double bend = m[best - 1] - 2.0 * m[best] + m[best + 1];
+      if (bend < 0.0) r.fine = 0.5 * (m[best - 1] - m[best + 1]) / bend;
+    }
+    if ((m[best] - mean) / deviation >= kRepeatDeviations) excess[k] = m[best] - mean;
+    most = std::max(most, excess[k]);
+  }
+  for (size_t k = 0; k < repeats_.size(); ++k) repeats_[k].weight = most > 0.0 ? excess[k] / most : 0.0;
+}
+
+std::vector<ReadCharacter> Stacker::Read() const {
+  // The repeats' scores added block by block, each with its weight, and
+  // read by the reader's programme over one period and the widest glyph
+  // beyond it; characters starting within the period are kept.
+  GlyphChain chain;
+  chain.SetGlyphs(glyphs_);
+  const uint32_t blockSamples = stretches_.front()->blockSamples;
+  chain.Restart(0, blockSamples);
+  const int64_t length = period_ + chain.Widest();
+  std::vector<float> sum(static_cast<size_t>(length + 1) * glyphs_.size(), 0.0f);
+  for (const Repeat& r : repeats_) {
+    if (r.weight <= 0.0) continue;
+    const GlyphScores& s = *stretches_[r.stretch];
+    for (int64_t b = 0; b <= length; ++b) {
+      for (size_t g = 0; g < glyphs_.size(); ++g) {
+        sum[static_cast<size_t>(b) * glyphs_.size() + g] += static_cast<float>(r.weight) * s.At(r.start + b, g);
+      }
+    }
+  }
+  const auto score = [&sum, this](size_t g, int64_t start) {
+    return static_cast<double>(sum[static_cast<size_t>(start) * glyphs_.size() + g]);
+  };
+  std::vector<ReadCharacter> read;
+  const GlyphChain::CharacterSink sink = [&read, this, blockSamples](const ReadCharacter& c) {
+    if (c.startSample < static_cast<uint64_t>(period_) * blockSamples) read.push_back(c);
+  };
+  while (chain.Blocks() < length) {
+    chain.Advance(score);
+    chain.Release(chain.Blocks() - kDelayBlocks, score, sink);
+  }
+  chain.Release(chain.Blocks(), score, sink);
+  // No space before the first character or after the last.
+  while (!read.empty() && read.back().character == U' ') read.pop_back();
+  const auto first = std::find_if(read.begin(), read.end(), [](const ReadCharacter& c) { return c.character != U' '; });
+  read.erase(read.begin(), first);
+  return read;
+}
+
+void Stacker::EstimateClock(StackedText& out) const {
+  // Repeats of one transmission lie a whole number of the sender's columns
+  // apart: their spacing against the nearest such number is the ratio of
+  // the two cards' rates. A least-squares line through each timeline's
+  // repeats, over the columns between them.
+  double num = 0.0, den = 0.0;
+  std::map<uint32_t, std::vector<std::pair<double, double>>> byTimeline;  // (sample, weight)
+  for (const Repeat& r : repeats_) {
+    if (r.weight <= 0.0) continue;
+    const GlyphScores& s = *stretches_[r.stretch];
+    const double sample = static_cast<double>(s.originSample) + (static_cast<double>(r.start) + r.fine) * s.blockSamples;
+    byTimeline[s.timeline].emplace_back(sample, r.weight);
+  }
+  const double columnSamples = static_cast<double>(kColumn) * stretches_.front()->blockSamples;
+  for (const auto& [timeline, starts] : byTimeline) {
+    for (size_t k = 1; k < starts.size(); ++k) {
+      const double measured = starts[k].first - starts[0].first;
+      const double columns = std::round(measured / columnSamples);
+      if (columns <= 0.0) continue;
+      const double nominal = columns * columnSamples;
+      const double w = starts[k].second * starts[0].second;
+      num += w * nominal * measured;
+      den += w * nominal * nominal;
+    }
+  }
+  if (den <= 0.0) return;
+  // A card fast by ppm plays each column in 1 / (1 + ppm) of its samples.
+  const double ratio = num / den;
+  out.clockPpm = (1.0 / ratio - 1.0) * 1e6;
+  out.clockEstimated = true;
+}
+
+StackedText Stacker::Run() {
+  StackedText out;
+  if (stretches_.empty()) return out;
+  FindRepeats();
+  if (repeats_.empty() || period_ <= 0) return out;
+  const std::vector<Placed> expected = PlaceText(options_.expectedText, glyphs_);
+  std::vector<Placed> text = expected;
+  // Added alike first, then aligned on the text read (or given) and added
+  // by weight, twice.
+  for (int round = 0; round < 2; ++round) {
+    if (text.empty()) text = PlaceRead(Read(), glyphs_, stretches_.front()->blockSamples);
+    if (text.empty()) break;
+    Refine(text);
+    if (expected.empty()) text.clear();
+  }
+  out.characters = Read();
+  const uint32_t blockSamples = stretches_.front()->blockSamples;
+  out.periodSamples = static_cast<uint64_t>(period_) * blockSamples;
+  for (const Repeat& r : repeats_) {
+    const GlyphScores& s = *stretches_[r.stretch];
+    const int64_t at = std::max<int64_t>(r.start, -static_cast<int64_t>(s.originSample / blockSamples));
+    out.repeats.push_back({s.timeline, s.originSample + static_cast<uint64_t>(at) * blockSamples, r.weight});
+    if (r.weight > 0.0) ++out.added;
+  }
+  if (!std::isnan(options_.clockPpm)) {
+    out.clockPpm = options_.clockPpm;
+  } else {
+    EstimateClock(out);
+  }
+  return out;
+}
+
+}  // namespace
+
+StackedText StackRepeats(std::span<const GlyphScores> stretches, const StackOptions& options) {
+  return Stacker(stretches, options).Run();
+}
+
+}  // namespace qvr
