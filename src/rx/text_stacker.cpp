@@ -26,6 +26,10 @@ constexpr int64_t kAlignReach = 2 * kColumn;
 // A repeat adds to the stack only when its match to the text stands this
 // many deviations above its matches at other alignments.
 constexpr double kRepeatDeviations = 3.0;
+
+// The most clock error looked for between the period given (or found) and
+// the repeats' spacing.
+constexpr double kMostRateError = 1500e-6;
 // Characters are decided this many columns behind the newest block, as the
 // reader decides them.
 constexpr int64_t kDelayBlocks = 12 * kColumn;
@@ -38,8 +42,9 @@ struct Placed {
 
 struct Repeat {
   size_t stretch;
-  int64_t start;  // block of the stretch where the repeat's block 0 is
-  double fine = 0.0;  // and the part of a block beyond it, from the match's peak
+  int64_t start;      // block of the stretch where the repeat's block 0 is
+  int64_t index = 0;  // periods from its stretch's first repeat, when periodic
+  double fine = 0.0;  // and the part of a block beyond it
   double weight = 1.0;
 };
 
@@ -188,7 +193,19 @@ class Stacker {
   void FindRepeats();
   void FoldAt(int64_t period, size_t reference);
   void MatchText(const std::vector<Placed>& text);
-  void Refine(const std::vector<Placed>& text);
+  // Where the text lies in a repeat: the shift of the text that matches
+  // the repeats best as they are weighed now.
+  void PlaceInRepeat(std::vector<Placed>& text) const;
+  // Periodic repeats: along one line, the period corrected by the clock
+  // error that matches the text best over all of them together (near the
+  // noise no one repeat can be placed on its own).
+  void AlignOnPeriod(const std::vector<Placed>& text);
+  // Repeats found one by one: each where the text matches it best near
+  // where it was found.
+  void AlignEach(const std::vector<Placed>& text);
+  // Each repeat's weight from how far its match to the text stands above
+  // its matches a column or two off.
+  void Weigh(const std::vector<Placed>& text);
   std::vector<ReadCharacter> Read() const;
   void EstimateClock(StackedText& out) const;
 
@@ -198,10 +215,12 @@ class Stacker {
   std::vector<std::vector<double>> evidence_;
   std::vector<Repeat> repeats_;
   int64_t period_ = 0;  // blocks of a repeat
+  bool periodic_ = false;
 };
 
 void Stacker::FoldAt(int64_t period, size_t reference) {
   period_ = period;
+  periodic_ = true;
   // The reference stretch's own phase; another stretch, if it is long
   // enough, its own too, else where its evidence matches the reference's
   // repeat best.
@@ -242,7 +261,7 @@ void Stacker::FoldAt(int64_t period, size_t reference) {
     // Every repeat of which at least half was heard.
     for (int64_t start = phase - period; start < blocks; start += period) {
       const int64_t heard = std::min(start + period, blocks) - std::max<int64_t>(start, 0);
-      if (2 * heard >= period) repeats_.push_back({s, start});
+      if (2 * heard >= period) repeats_.push_back({s, start, (start - (phase - period)) / period});
     }
   }
 }
@@ -326,14 +345,60 @@ void Stacker::FindRepeats() {
   }
 }
 
-void Stacker::Refine(const std::vector<Placed>& text) {
-  // Each repeat where the text matches it best near where it was found, to
-  // a part of a block (a parabola through the peak); its weight from how far
-  // that match stands above the matches of other alignments around it.
-  std::vector<double> excess(repeats_.size(), 0.0);
-  double most = 0.0;
-  for (size_t k = 0; k < repeats_.size(); ++k) {
-    Repeat& r = repeats_[k];
+void Stacker::PlaceInRepeat(std::vector<Placed>& text) const {
+  int64_t bestShift = 0;
+  double best = 0.0;
+  const int64_t first = -text.front().offset;
+  for (int64_t shift = first; shift < first + period_; ++shift) {
+    double sum = 0.0;
+    for (const Repeat& r : repeats_) {
+      if (r.weight > 0.0) sum += r.weight * Match(*stretches_[r.stretch], text, r.start + shift);
+    }
+    if (shift == first || sum > best) {
+      best = sum;
+      bestShift = shift;
+    }
+  }
+  for (Placed& p : text) p.offset += bestShift;
+}
+
+void Stacker::AlignOnPeriod(const std::vector<Placed>& text) {
+  int64_t mostIndex = 0;
+  for (const Repeat& r : repeats_) mostIndex = std::max(mostIndex, r.index);
+  if (mostIndex == 0) return;
+  // Steps of the rate that move the last repeat half a block.
+  const double step = 0.5 / static_cast<double>(mostIndex * period_);
+  const auto steps = static_cast<int64_t>(std::ceil(kMostRateError / step));
+  const auto score = [&](int64_t k) {
+    double sum = 0.0;
+    for (const Repeat& r : repeats_) {
+      const auto moved = std::llround(static_cast<double>(r.index * period_) * static_cast<double>(k) * step);
+      sum += r.weight * Match(*stretches_[r.stretch], text, r.start + moved);
+    }
+    return sum;
+  };
+  int64_t bestK = 0;
+  double best = score(0);
+  for (int64_t k = -steps; k <= steps; ++k) {
+    const double sum = score(k);
+    if (sum > best) {
+      best = sum;
+      bestK = k;
+    }
+  }
+  double rate = static_cast<double>(bestK) * step;
+  const double below = score(bestK - 1), above = score(bestK + 1);
+  const double bend = below - 2.0 * best + above;
+  if (bend < 0.0) rate += step * 0.5 * (below - above) / bend;
+  for (Repeat& r : repeats_) {
+    const double moved = static_cast<double>(r.index * period_) * rate;
+    r.start += std::llround(moved);
+    r.fine = moved - std::round(moved);
+  }
+}
+
+void Stacker::AlignEach(const std::vector<Placed>& text) {
+  for (Repeat& r : repeats_) {
     const GlyphScores& s = *stretches_[r.stretch];
     std::vector<double> m(static_cast<size_t>(2 * kAlignReach + 1));
     size_t best = 0;
@@ -341,22 +406,28 @@ void Stacker::Refine(const std::vector<Placed>& text) {
       m[i] = Match(s, text, r.start - kAlignReach + static_cast<int64_t>(i));
       if (m[i] > m[best]) best = i;
     }
-    double mean = 0.0, square = 0.0, count = 0.0;
-    for (size_t i = 0; i < m.size(); ++i) {
-      if (std::abs(static_cast<int64_t>(i) - static_cast<int64_t>(best)) < kColumn / 2) continue;
-      mean += m[i];
-      square += m[i] * m[i];
-      count += 1.0;
-    }
-    mean /= count;
-    const double deviation = std::sqrt(std::max(square / count - mean * mean, 1e-30));
     r.start += static_cast<int64_t>(best) - kAlignReach;
     r.fine = 0.0;
     if (best > 0 && best + 1 < m.size()) {
       const double bend = m[best - 1] - 2.0 * m[best] + m[best + 1];
       if (bend < 0.0) r.fine = 0.5 * (m[best - 1] - m[best + 1]) / bend;
     }
-    if ((m[best] - mean) / deviation >= kRepeatDeviations) excess[k] = m[best] - mean;
+  }
+}
+
+void Stacker::Weigh(const std::vector<Placed>& text) {
+  std::vector<double> excess(repeats_.size(), 0.0);
+  double most = 0.0;
+  for (size_t k = 0; k < repeats_.size(); ++k) {
+    const Repeat& r = repeats_[k];
+    const GlyphScores& s = *stretches_[r.stretch];
+    double off = 0.0;
+    int count = 0;
+    for (int64_t d = kColumn; d <= 2 * kColumn; d += kColumn / 4) {
+      off += Match(s, text, r.start - d) + Match(s, text, r.start + d);
+      count += 2;
+    }
+    excess[k] = std::max(0.0, Match(s, text, r.start) - off / count);
     most = std::max(most, excess[k]);
   }
   for (size_t k = 0; k < repeats_.size(); ++k) repeats_[k].weight = most > 0.0 ? excess[k] / most : 0.0;
@@ -437,15 +508,28 @@ StackedText Stacker::Run() {
   if (stretches_.empty()) return out;
   FindRepeats();
   if (repeats_.empty() || period_ <= 0) return out;
-  const std::vector<Placed> expected = PlaceText(options_.expectedText, glyphs_);
-  std::vector<Placed> text = expected;
-  // Added alike first, then aligned on the text read (or given) and added
-  // by weight, twice.
-  for (int round = 0; round < 2; ++round) {
-    if (text.empty()) text = PlaceRead(Read(), glyphs_, stretches_.front()->blockSamples);
-    if (text.empty()) break;
-    Refine(text);
-    if (expected.empty()) text.clear();
+  const auto align = [this](const std::vector<Placed>& text) {
+    if (periodic_) {
+      AlignOnPeriod(text);
+    } else {
+      AlignEach(text);
+    }
+    Weigh(text);
+  };
+  std::vector<Placed> expected = PlaceText(options_.expectedText, glyphs_);
+  if (!expected.empty()) {
+    // The text known: where it lies in a repeat, the repeats aligned and
+    // weighed on it.
+    if (periodic_) PlaceInRepeat(expected);
+    align(expected);
+  } else {
+    // Added alike first, then aligned and weighed on the text read from
+    // the stack, twice.
+    for (int round = 0; round < 2; ++round) {
+      const std::vector<Placed> text = PlaceRead(Read(), glyphs_, stretches_.front()->blockSamples);
+      if (text.empty()) break;
+      align(text);
+    }
   }
   out.characters = Read();
   const uint32_t blockSamples = stretches_.front()->blockSamples;
