@@ -20,7 +20,7 @@ constexpr int64_t kColumn = TextReader::kBlocksPerColumn;
 constexpr int64_t kShortestPeriod = 12 * kColumn;
 // A period is taken from the repeats' agreement when the autocorrelation of
 // their evidence stands this many deviations above its run over the lags.
-constexpr double kPeriodDeviations = 4.0;
+constexpr double kPeriodDeviations = 5.0;
 // A repeat is looked for this far either side of where it was expected.
 constexpr int64_t kAlignReach = 2 * kColumn;
 // A repeat adds to the stack only when its match to the text stands this
@@ -85,38 +85,27 @@ std::vector<double> LessMean(std::vector<double> v) {
 }
 
 // The period of a text repeating through one stretch, in blocks, or 0: the
-// lag at which the evidence agrees with itself best, if it stands out, and
-// of its whole fractions the shortest that agrees nearly as well (repeats
-// of a period agree at its multiples too).
+// lag at which the evidence agrees with itself most, if that stands out
+// from the other lags. Summed over the overlap, not averaged: a multiple of
+// the period agrees as well per block but over fewer blocks.
 int64_t FindPeriod(const std::vector<double>& evidence) {
   const int64_t n = static_cast<int64_t>(evidence.size());
   const int64_t longest = n / 2;
   if (longest <= kShortestPeriod) return 0;
   const std::vector<double> e = LessMean(evidence);
   const std::vector<double> c = Correlate(e, e);
-  std::vector<double> r(static_cast<size_t>(longest + 1), 0.0);
   double mean = 0.0, square = 0.0;
-  int64_t best = 0;
+  int64_t best = kShortestPeriod;
   for (int64_t lag = kShortestPeriod; lag <= longest; ++lag) {
-    r[static_cast<size_t>(lag)] = c[static_cast<size_t>(lag)] / static_cast<double>(n - lag);
-    mean += r[static_cast<size_t>(lag)];
-    square += r[static_cast<size_t>(lag)] * r[static_cast<size_t>(lag)];
-    if (best == 0 || r[static_cast<size_t>(lag)] > r[static_cast<size_t>(best)]) best = lag;
+    const double r = c[static_cast<size_t>(lag)];
+    mean += r;
+    square += r * r;
+    if (r > c[static_cast<size_t>(best)]) best = lag;
   }
   const double count = static_cast<double>(longest - kShortestPeriod + 1);
   mean /= count;
   const double deviation = std::sqrt(std::max(square / count - mean * mean, 1e-30));
-  if (best == 0 || (r[static_cast<size_t>(best)] - mean) / deviation < kPeriodDeviations) return 0;
-  for (int64_t part = 8; part >= 2; --part) {
-    const int64_t around = best / part;
-    if (around < kShortestPeriod) continue;
-    int64_t local = around;
-    for (int64_t lag = std::max(kShortestPeriod, around - kColumn); lag <= around + kColumn; ++lag) {
-      if (r[static_cast<size_t>(lag)] > r[static_cast<size_t>(local)]) local = lag;
-    }
-    if (r[static_cast<size_t>(local)] >= 0.8 * r[static_cast<size_t>(best)]) return local;
-  }
-  return best;
+  return (c[static_cast<size_t>(best)] - mean) / deviation >= kPeriodDeviations ? best : 0;
 }
 
 // Where in a period of the folded evidence the text is quietest: a repeat
@@ -532,6 +521,10 @@ StackedText Stacker::Run() {
     }
   }
   out.characters = Read();
+  // Nothing read: no repeat is known to carry the text.
+  if (out.characters.empty()) {
+    for (Repeat& r : repeats_) r.weight = 0.0;
+  }
   const uint32_t blockSamples = stretches_.front()->blockSamples;
   out.periodSamples = static_cast<uint64_t>(period_) * blockSamples;
   for (const Repeat& r : repeats_) {
@@ -542,7 +535,7 @@ StackedText Stacker::Run() {
   }
   if (!std::isnan(options_.clockPpm)) {
     out.clockPpm = options_.clockPpm;
-  } else {
+  } else if (out.added >= 2) {
     EstimateClock(out);
   }
   return out;
