@@ -225,7 +225,7 @@ void TextReader::TrimKept() {
   const int64_t excess = total - keepBlocks;
   if (excess > keepBlocks / 10 + 1 && front.Blocks() > excess) {
     front.scores.erase(front.scores.begin(), front.scores.begin() + static_cast<ptrdiff_t>(excess) *
-                                                                    static_cast<ptrdiff_t>(front.glyphCount));
+                                                                        static_cast<ptrdiff_t>(front.glyphCount));
     front.originSample += static_cast<uint64_t>(excess) * front.blockSamples;
     if (kept_.size() == 1) keptFirstBlock_ += excess;
   }

@@ -166,6 +166,15 @@ double Match(const GlyphScores& s, const std::vector<Placed>& text, int64_t star
   return sum;
 }
 
+// Between blocks, from the two either side: the peak of the match over a
+// rate is found between them too.
+double MatchBetween(const GlyphScores& s, const std::vector<Placed>& text, double start) {
+  const double below = std::floor(start);
+  const double f = start - below;
+  const auto b = static_cast<int64_t>(below);
+  return (1.0 - f) * Match(s, text, b) + (f > 0.0 ? f * Match(s, text, b + 1) : 0.0);
+}
+
 class Stacker {
  public:
   Stacker(std::span<const GlyphScores> stretches, const StackOptions& options)
@@ -197,11 +206,18 @@ class Stacker {
   void Weigh(const std::vector<Placed>& text);
   std::vector<ReadCharacter> Read() const;
   void EstimateClock(StackedText& out) const;
+  // Periodic repeats moved to start in the middle of the widest gap
+  // between the characters read (round the period), so that the text reads
+  // whole from its first character.
+  void StartInTheWidestGap(const std::vector<ReadCharacter>& read);
 
   StackOptions options_;
   const Glyphs& glyphs_;
   std::vector<const GlyphScores*> stretches_;
   std::vector<std::vector<double>> evidence_;
+  // Each stretch's median score of each glyph: what noise and misplaced
+  // strokes give it, which adds up over repeats unless taken out.
+  std::vector<std::vector<float>> usual_;
   std::vector<Repeat> repeats_;
   int64_t period_ = 0;  // blocks of a repeat
   bool periodic_ = false;
@@ -244,7 +260,8 @@ void Stacker::FoldAt(int64_t period, size_t reference) {
       for (size_t i = 0; i < n; ++i) {
         if (c[i] > c[best]) best = i;
       }
-      const int64_t offset = best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
+      const int64_t offset =
+          best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
       phase = ((offset % period) + period) % period;
     }
     // Every repeat of which at least half was heard.
@@ -282,12 +299,23 @@ void Stacker::MatchText(const std::vector<Placed>& text) {
       for (size_t i = best >= reach ? best - reach : 0; i < std::min(m.size(), best + reach + 1); ++i) taken[i] = true;
     }
   }
-  std::sort(repeats_.begin(), repeats_.end(),
-            [](const Repeat& a, const Repeat& b) { return a.stretch != b.stretch ? a.stretch < b.stretch : a.start < b.start; });
+  std::sort(repeats_.begin(), repeats_.end(), [](const Repeat& a, const Repeat& b) {
+    return a.stretch != b.stretch ? a.stretch < b.stretch : a.start < b.start;
+  });
 }
 
 void Stacker::FindRepeats() {
-  for (const GlyphScores* s : stretches_) evidence_.push_back(Evidence(*s, glyphs_));
+  for (const GlyphScores* s : stretches_) {
+    evidence_.push_back(Evidence(*s, glyphs_));
+    std::vector<float> usual(glyphs_.size(), 0.0f);
+    std::vector<float> column(static_cast<size_t>(s->Blocks()));
+    for (size_t g = 0; g < glyphs_.size(); ++g) {
+      for (int64_t b = 0; b < s->Blocks(); ++b) column[static_cast<size_t>(b)] = s->At(b, g);
+      std::nth_element(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(column.size() / 2), column.end());
+      usual[g] = column[column.size() / 2];
+    }
+    usual_.push_back(std::move(usual));
+  }
   size_t longest = 0;
   for (size_t s = 0; s < stretches_.size(); ++s) {
     if (stretches_[s]->Blocks() > stretches_[longest]->Blocks()) longest = s;
@@ -329,7 +357,8 @@ void Stacker::FindRepeats() {
       for (size_t i = 0; i < n; ++i) {
         if (c[i] > c[best]) best = i;
       }
-      repeats_.push_back({s, best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n)});
+      repeats_.push_back(
+          {s, best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n)});
     }
   }
 }
@@ -361,8 +390,8 @@ void Stacker::AlignOnPeriod(const std::vector<Placed>& text) {
   const auto score = [&](int64_t k) {
     double sum = 0.0;
     for (const Repeat& r : repeats_) {
-      const auto moved = std::llround(static_cast<double>(r.index * period_) * static_cast<double>(k) * step);
-      sum += r.weight * Match(*stretches_[r.stretch], text, r.start + moved);
+      const double moved = static_cast<double>(r.index * period_) * static_cast<double>(k) * step;
+      sum += r.weight * MatchBetween(*stretches_[r.stretch], text, static_cast<double>(r.start) + r.fine + moved);
     }
     return sum;
   };
@@ -380,9 +409,9 @@ void Stacker::AlignOnPeriod(const std::vector<Placed>& text) {
   const double bend = below - 2.0 * best + above;
   if (bend < 0.0) rate += step * 0.5 * (below - above) / bend;
   for (Repeat& r : repeats_) {
-    const double moved = static_cast<double>(r.index * period_) * rate;
-    r.start += std::llround(moved);
-    r.fine = moved - std::round(moved);
+    const double at = static_cast<double>(r.start) + r.fine + static_cast<double>(r.index * period_) * rate;
+    r.start = std::llround(at);
+    r.fine = at - static_cast<double>(r.start);
   }
 }
 
@@ -432,12 +461,35 @@ std::vector<ReadCharacter> Stacker::Read() const {
   chain.Restart(0, blockSamples);
   const int64_t length = period_ + chain.Widest();
   std::vector<float> sum(static_cast<size_t>(length + 1) * glyphs_.size(), 0.0f);
+  // What the repeats beyond one add of their glyphs' usual scores is taken
+  // out, so that a stack of one reads as the reader does and a stack of
+  // many does not find glyphs in its summed noise.
+  std::vector<double> usual(glyphs_.size(), 0.0);
+  double weights = 0.0, heaviest = 0.0, squares = 0.0;
   for (const Repeat& r : repeats_) {
     if (r.weight <= 0.0) continue;
     const GlyphScores& s = *stretches_[r.stretch];
     for (int64_t b = 0; b <= length; ++b) {
       for (size_t g = 0; g < glyphs_.size(); ++g) {
         sum[static_cast<size_t>(b) * glyphs_.size() + g] += static_cast<float>(r.weight) * s.At(r.start + b, g);
+      }
+    }
+    for (size_t g = 0; g < glyphs_.size(); ++g) usual[g] += r.weight * usual_[r.stretch][g];
+    weights += r.weight;
+    squares += r.weight * r.weight;
+    heaviest = std::max(heaviest, r.weight);
+  }
+  if (weights > heaviest) {
+    // The summed scores shrunk by the square root of the repeats in them
+    // (weighed): the noise of a sum grows that much, and the programme's
+    // costs, set for one repeat, keep a glyph from being read into the
+    // summed noise of a word space.
+    const double beyondOne = (weights - heaviest) / weights;
+    const auto shrink = static_cast<float>(std::sqrt(squares) / weights);
+    for (int64_t b = 0; b <= length; ++b) {
+      for (size_t g = 0; g < glyphs_.size(); ++g) {
+        float& x = sum[static_cast<size_t>(b) * glyphs_.size() + g];
+        x = (x - static_cast<float>(beyondOne * usual[g])) * shrink;
       }
     }
   }
@@ -460,6 +512,28 @@ std::vector<ReadCharacter> Stacker::Read() const {
   return read;
 }
 
+void Stacker::StartInTheWidestGap(const std::vector<ReadCharacter>& read) {
+  std::vector<std::pair<int64_t, int64_t>> ink;  // blocks: start, end
+  const int64_t blockSamples = stretches_.front()->blockSamples;
+  for (const ReadCharacter& c : read) {
+    if (c.character == U' ') continue;
+    const auto start = static_cast<int64_t>(c.startSample) / blockSamples;
+    ink.emplace_back(start, start + static_cast<int64_t>(c.samples) / blockSamples);
+  }
+  if (ink.empty()) return;
+  int64_t widest = ink.front().first + period_ - ink.back().second;
+  int64_t middle = (ink.back().second + ink.front().first + period_) / 2;
+  for (size_t k = 1; k < ink.size(); ++k) {
+    if (ink[k].first - ink[k - 1].second > widest) {
+      widest = ink[k].first - ink[k - 1].second;
+      middle = (ink[k].first + ink[k - 1].second) / 2;
+    }
+  }
+  int64_t shift = middle % period_;
+  if (shift >= period_ / 2) shift -= period_;
+  for (Repeat& r : repeats_) r.start += shift;
+}
+
 void Stacker::EstimateClock(StackedText& out) const {
   // Repeats of one transmission lie a whole number of the sender's columns
   // apart: their spacing against the nearest such number is the ratio of
@@ -470,7 +544,8 @@ void Stacker::EstimateClock(StackedText& out) const {
   for (const Repeat& r : repeats_) {
     if (r.weight <= 0.0) continue;
     const GlyphScores& s = *stretches_[r.stretch];
-    const double sample = static_cast<double>(s.originSample) + (static_cast<double>(r.start) + r.fine) * s.blockSamples;
+    const double sample =
+        static_cast<double>(s.originSample) + (static_cast<double>(r.start) + r.fine) * s.blockSamples;
     byTimeline[s.timeline].emplace_back(sample, r.weight);
   }
   const double columnSamples = static_cast<double>(kColumn) * stretches_.front()->blockSamples;
@@ -520,6 +595,7 @@ StackedText Stacker::Run() {
       align(text);
     }
   }
+  if (periodic_) StartInTheWidestGap(Read());
   out.characters = Read();
   // Nothing read: no repeat is known to carry the text.
   if (out.characters.empty()) {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "tool/clock_error.h"
 #include "rx/complex_fft.h"
+#include "tool/clock_error.h"
 
 namespace qvr {
 namespace {

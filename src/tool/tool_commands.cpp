@@ -460,7 +460,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
       throw UsageError("--period, --stack-text and --ppm go with --stack");
     }
     if (!stack && inputs.size() > 1) {
-      throw UsageError("more than one input file ('" + inputs[0] + "', '" + inputs[1] + "'): only --stack takes several");
+      throw UsageError("more than one input file ('" + inputs[0] + "', '" + inputs[1] +
+                       "'): only --stack takes several");
     }
     if (stack && (!waterfallPath.empty() || !plotPath.empty())) {
       throw UsageError("--stack prints the stacked text only: no --waterfall or --plot");
