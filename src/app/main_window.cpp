@@ -77,6 +77,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent) : QMainWindow(p
   }
   ShowTrackedFrequency();
   BuildReadText();
+  BuildStacking();
   WireEvents();
   logMenu = new LogMenu(*this, LogMenu::Pictures{*waterfall, *plot}, services_, *station_);
   logMenu->setObjectName("logMenu");
@@ -178,6 +179,8 @@ void MainWindow::MirrorStation() {
   setUpAction->setEnabled(view.setUpEnabled);
   if (pttMethodAction) pttMethodAction->setEnabled(view.setUpEnabled);
   speedGroup->setEnabled(view.speedChoiceEnabled);
+  // A speed change or retune stacks again.
+  ShowStackedText();
   if (view.transmitting != transmittingShown_) {
     transmittingShown_ = view.transmitting;
     // An OK pressed during transmission would close and reopen the keyed port.
@@ -194,6 +197,7 @@ void MainWindow::ShowAnalysedSlot() {
   plot->ShowChanges();
   ShowTrackedFrequency();
   ShowReadText();
+  ShowStackedText();
   ReportReadText();
   ReportStatus();
 }
@@ -233,6 +237,7 @@ void MainWindow::WaterfallPointerMoved(int x) {
 void MainWindow::WaterfallClicked(int x) {
   station_->TuneToColumn(x);
   ShowTrackedFrequency();
+  ShowStackedText();
 }
 
 void MainWindow::TrackingToggled(bool on) {
@@ -241,6 +246,7 @@ void MainWindow::TrackingToggled(bool on) {
   ProgramSettings::SetReceiver(receiver);
   ShowTrackedFrequency();
   ShowReadText();
+  ShowStackedText();
   FocusSendBox();
 }
 

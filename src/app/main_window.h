@@ -35,6 +35,8 @@ class SerialLine;
 class SoundInput;
 class SoundOutput;
 class SoundDeviceCatalog;
+class StackedTextLine;
+struct StackingChoice;
 class Station;
 class StepDriver;
 struct FreeTextCommand;
@@ -136,6 +138,15 @@ class MainWindow final : public QMainWindow {
   void BuildReadText();
   void ReadTextToggled(bool on);
   void ShowReadText();
+  // The strip and the stacked text line under the plot, each while shown;
+  // the window fits them.
+  void FitTextArea();
+  // "Stack repeats": its menu items, the choice, the sender's clock error and
+  // the line of stacked text.
+  void BuildStacking();
+  void StackingChosen(const StackingChoice& choice);
+  void SenderClockClicked();
+  void ShowStackedText();
 
   // The station core, read-only: the window changes it only through intents.
   const Station& Core() const { return *station_; }
@@ -214,6 +225,15 @@ class MainWindow final : public QMainWindow {
   // "Show read text": the strip of read text under the plot, hidden by default.
   QAction* readTextAction = nullptr;
   ReadTextStrip* readTextStrip = nullptr;
+  // "Stack repeats": off, find the period, then one radio item per
+  // kStackPeriodChoices entry; the sender's clock error; the stacked text
+  // under the strip while stacking is on.
+  QMenu* stackMenu = nullptr;
+  QAction* stackOffAction = nullptr;
+  QAction* stackFindPeriodAction = nullptr;
+  std::vector<QAction*> stackPeriodActions;
+  QAction* senderClockAction = nullptr;
+  StackedTextLine* stackedTextLine = nullptr;
   // The UTC clock and the "Log" menu: saved plots, the archive, sound devices.
   LogMenu* logMenu = nullptr;
   QAction *exitAction = nullptr, *setUpAction = nullptr, *helpDutchAction = nullptr, *helpEnglishAction = nullptr,

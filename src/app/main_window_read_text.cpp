@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/program_settings.h"
 #include "app/read_text_strip.h"
+#include "app/stacked_text_line.h"
 #include "platform/utc_clock.h"
 #include "station/station.h"
 
@@ -14,6 +15,7 @@ namespace qvr {
 namespace {
 
 constexpr int kStripMargin = 8;  // as the plot stands off the window's left edge
+constexpr int kStackedLineGap = 4;
 
 }  // namespace
 
@@ -40,14 +42,27 @@ void MainWindow::BuildReadText() {
 
 void MainWindow::ReadTextToggled(bool on) {
   ProgramSettings::SetReadTextShown(on);
-  QWidget* client = centralWidget();
-  const int height = on ? readTextStrip->y() + readTextStrip->height() + kStripMargin : readTextStrip->y();
-  readTextStrip->setVisible(on);
-  client->setFixedSize(client->width(), height);
-  // The window fits the client again, shrinking as well as growing.
-  adjustSize();
+  FitTextArea();
   ShowReadText();
   FocusSendBox();
+}
+
+void MainWindow::FitTextArea() {
+  QWidget* client = centralWidget();
+  const int top = readTextStrip->y();
+  const bool strip = readTextAction->isChecked();
+  const bool stacked = stackedTextLine && station_->View().stacking.on;
+  int bottom = strip ? top + readTextStrip->height() : top;
+  if (stacked) {
+    if (strip) bottom += kStackedLineGap;
+    stackedTextLine->setGeometry(readTextStrip->x(), bottom, readTextStrip->width(), stackedTextLine->FittingHeight());
+    bottom += stackedTextLine->height();
+  }
+  readTextStrip->setVisible(strip);
+  if (stackedTextLine) stackedTextLine->setVisible(stacked);
+  client->setFixedSize(client->width(), bottom == top ? top : bottom + kStripMargin);
+  // The window fits the client again, shrinking as well as growing.
+  adjustSize();
 }
 
 void MainWindow::ShowReadText() {

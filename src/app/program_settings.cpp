@@ -4,13 +4,18 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace qvr {
 namespace {
 
 constexpr const char* kReceiverKey = "receiver/tracking";
 constexpr const char* kCaptureRangeKey = "receiver/capture-hz";
+constexpr const char* kStackKey = "receiver/stack";
+constexpr const char* kStackPeriodKey = "receiver/stack-period-s";
+constexpr const char* kStackClockKey = "receiver/stack-clock-ppm";
 constexpr const char* kReadTextKey = "window/readText";
 constexpr const char* kLogFolderKey = "log/folder";
 constexpr const char* kArchiveKey = "log/archive";
@@ -60,6 +65,28 @@ float ProgramSettings::CaptureHalfRange() {
 void ProgramSettings::SetCaptureHalfRange(float halfRangeHz) {
   Store().setValue(kCaptureRangeKey, static_cast<int>(std::lround(halfRangeHz)));
 }
+
+StackingChoice ProgramSettings::Stacking() {
+  QSettings store = Store();
+  StackingChoice c;
+  const int period = store.value(kStackPeriodKey, 0).toInt();
+  const bool offered = period == 0 || std::find(std::begin(kStackPeriodChoices), std::end(kStackPeriodChoices),
+                                                period) != std::end(kStackPeriodChoices);
+  c.on = offered && store.value(kStackKey, false).toBool();
+  c.periodSeconds = offered ? period : 0;
+  bool ok = false;
+  const double ppm = store.value(kStackClockKey, QString()).toString().toDouble(&ok);
+  if (ok && std::abs(ppm) <= kMaxSenderClockPpm) c.clockPpm = ppm;
+  return c;
+}
+
+void ProgramSettings::SetStacking(const StackingChoice& c) {
+  QSettings store = Store();
+  store.setValue(kStackKey, c.on);
+  store.setValue(kStackPeriodKey, static_cast<int>(std::lround(c.periodSeconds)));
+  store.setValue(kStackClockKey, c.clockPpm ? QString::number(*c.clockPpm) : QString());
+}
+
 bool ProgramSettings::ReadTextShown() { return Store().value(kReadTextKey, false).toBool(); }
 
 void ProgramSettings::SetReadTextShown(bool shown) { Store().setValue(kReadTextKey, shown); }

@@ -8,6 +8,7 @@
 
 #include "platform/ptt_line.h"
 #include "platform/udp_socket.h"
+#include "station/stacking_choice.h"
 #include "station/station_view.h"
 #include "station/transmit_periods.h"
 
@@ -20,6 +21,8 @@ namespace qvr {
 // port). Missing or unknown values read as the defaults.
 // The capture ranges the Receiver menu offers, Hz either side of the tuning.
 inline constexpr int kCaptureRangeChoices[] = {300, 500, 1000};
+// The periods "Stack repeats" offers beside "Find the period", seconds.
+inline constexpr int kStackPeriodChoices[] = {60, 120, 300, 600};
 
 // The network messages: whether they are sent, and where.
 struct NetworkSettings {
@@ -37,6 +40,10 @@ class ProgramSettings {
   // of kCaptureRangeChoices (default kDefaultCaptureHalfRangeHz).
   static float CaptureHalfRange();
   static void SetCaptureHalfRange(float halfRangeHz);
+  // Stacking the repeats of a text: off by default; a stored period not
+  // offered reads as off, a clock error out of range as none (estimated).
+  static StackingChoice Stacking();
+  static void SetStacking(const StackingChoice& choice);
   // Whether the read text strip shows under the plot (hidden by default).
   static bool ReadTextShown();
   static void SetReadTextShown(bool shown);

@@ -12,16 +12,13 @@
 #include "station/read_text_log.h"
 
 namespace qvr {
-namespace {
 
-QTextCharFormat DoubtfulFormat(const QTextCharFormat& plain) {
+QTextCharFormat ReadTextStrip::DoubtfulFormat(const QTextCharFormat& plain) {
   QTextCharFormat format = plain;
   format.setForeground(QColor(128, 128, 128));
   format.setUnderlineStyle(QTextCharFormat::DotLine);
   return format;
 }
-
-}  // namespace
 
 const char* const ReadTextStrip::kNeedsTrackingText = "Reading needs the tracking receiver (Receiver menu).";
 

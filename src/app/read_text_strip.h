@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 
 #include <cstdint>
 #include <span>
@@ -28,6 +29,9 @@ class ReadTextStrip final : public QPlainTextEdit {
   explicit ReadTextStrip(QWidget* parent);
   // The height that shows kVisibleLines lines at the strip's font.
   int FittingHeight() const;
+
+  // How a doubtful character is marked: grey and dotted underneath.
+  static QTextCharFormat DoubtfulFormat(const QTextCharFormat& plain);
 
   // Shows what the log holds now; `reading` is false while the peak-scan
   // receiver prints the plot.

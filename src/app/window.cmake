@@ -11,6 +11,7 @@ add_library(quillon_window STATIC
   log_menu.cpp plot_saver.cpp sound_devices_dialog.cpp archive_picture.cpp archive_picture_png.cpp
   cursor_blink_timeout.cpp step_driver.cpp
   main_window_read_text.cpp read_text_strip.cpp
+  main_window_stacking.cpp stacked_text_line.cpp clock_error_dialog.cpp
   contact_dialog.cpp
   main_window_network.cpp network_link.cpp network_dialog.cpp
   main_window_periods.cpp)

@@ -52,6 +52,7 @@ StationView Station::View() const {
   v.threshold = threshold_;
   v.receiver = receiverKind_;
   v.captureHalfRangeHz = captureHalfRangeHz_;
+  v.stacking = stack_.Choice();
   v.trackedFrequency = receiver_ ? receiver_->TrackedFrequency() : tuning_.frequency;
   v.transmitting = playback_.Transmitting();
   v.tuneOn = playback_.TuneOn();
@@ -91,6 +92,7 @@ bool Station::Activate(Speed speed, const DisplaySizes& sizes) {
   receiver_ = std::make_unique<Receiver>(
       ReceiveSettings{speed_, tuning_, plotGain_, PlotThreshold(), receiverKind_, captureHalfRangeHz_}, rects,
       &waterfallSurface_, plotSurface_);
+  if (stack_.On()) receiver_->KeepGlyphScores(stack_.KeptSeconds());
   ListenToReader();
   return configRead;
 }
@@ -103,8 +105,8 @@ void Station::ListenToReader() {
   receiver_->SetTextLineListener([this](const TextLine& line) { linesRead_.push_back(line); });
 }
 
-void Station::KeepReadText() {
-  if (charactersDecided_.empty() && linesRead_.empty()) return;
+bool Station::KeepReadText() {
+  if (charactersDecided_.empty() && linesRead_.empty()) return false;
   const UtcTime now = clock_->Now();
   const uint64_t received = receiver_->SamplesReceived();
   // Characters first: a line takes its own from the pending ones.
@@ -117,8 +119,16 @@ void Station::KeepReadText() {
     readText_.LineRead(line, TimeOfSample(now, received, line.startSample),
                        TimeOfSample(now, received, line.endSample));
   }
+  const bool lineRead = !linesRead_.empty();
   charactersDecided_.clear();
   linesRead_.clear();
+  return lineRead;
+}
+
+// Tens of milliseconds on half an hour of scores, on this thread: at most
+// once per line read (minutes apart) or choice.
+void Station::StackKept() {
+  if (receiver_ && stack_.On()) stack_.Stack(receiver_->KeptGlyphScores(), speed_);
 }
 
 float Station::SignalOverNoise() const {
@@ -149,7 +159,11 @@ void Station::ApplySpeedMode() {
     DeriveTuning(tuning_.frequency);
   }
   if (receiver_) receiver_->SetSpeed(speed_, tuning_);
-  if (receiver_) KeepReadText();
+  if (receiver_) {
+    KeepReadText();
+    // The new speed's own stretches, if an earlier change left any.
+    StackKept();
+  }
   playback_.ResetForSpeedApply();
   txButtonEnabled_ = true;
   cwIdEnabled_ = false;
@@ -169,7 +183,7 @@ void Station::TuneToFrequency(float frequency) {
   // A click sets where the tracking receiver's search starts; what it has
   // heard but not yet painted is kept.
   if (receiver_) receiver_->Retune(tuning_);
-  if (receiver_) KeepReadText();
+  if (receiver_ && KeepReadText()) StackKept();
 }
 
 void Station::SetSensitivity(int position) {
@@ -186,12 +200,26 @@ void Station::SetThreshold(int position) {
 void Station::SetReceiver(ReceiverKind receiver) {
   receiverKind_ = receiver;
   if (receiver_) receiver_->SetReceiverKind(receiver);
-  if (receiver_) KeepReadText();
+  if (receiver_ && KeepReadText()) StackKept();
 }
 
 void Station::SetCaptureRange(float halfRangeHz) {
   captureHalfRangeHz_ = std::clamp(halfRangeHz, kMinCaptureHalfRangeHz, kMaxCaptureHalfRangeHz);
   if (receiver_) receiver_->SetCaptureHalfRange(captureHalfRangeHz_);
+}
+
+const std::vector<GlyphScores>& Station::KeptGlyphScores() const {
+  static const std::vector<GlyphScores> none;
+  return receiver_ ? receiver_->KeptGlyphScores() : none;
+}
+
+void Station::SetStacking(const StackingChoice& choice) {
+  const StackingChoice before = stack_.Choice();
+  const double keptBefore = stack_.KeptSeconds();
+  stack_.Choose(choice);
+  if (!receiver_) return;
+  if (stack_.KeptSeconds() != keptBefore) receiver_->KeepGlyphScores(stack_.KeptSeconds());
+  if (stack_.Choice() != before) StackKept();
 }
 
 SetUpOutcome Station::ApplySetUp(std::u32string callsignBox, size_t selectionStart, size_t selectionEnd,
@@ -229,7 +257,7 @@ bool Station::AnalyseOldestSlot() {
     slotObserver_->SlotAnalysed(
         slot, {speed_, tuning_.frequency, sensitivity_, threshold_, receiverKind_, captureHalfRangeHz_});
   receiver_->ReceiveSlot(slot);
-  KeepReadText();
+  if (KeepReadText()) StackKept();
   capture_.AdvanceReadCount();
   return true;
 }

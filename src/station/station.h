@@ -23,6 +23,7 @@
 #include "station/ptt_keyer.h"
 #include "station/read_text_log.h"
 #include "station/refill_result.h"
+#include "station/repeat_stack.h"
 #include "station/slot_observer.h"
 #include "station/station_config.h"
 #include "station/station_view.h"
@@ -100,6 +101,10 @@ class Station {
   void SetReceiver(ReceiverKind receiver);
   // The tracking receiver's capture range, Hz either side of the tuning.
   void SetCaptureRange(float halfRangeHz);
+  // Stacking the repeats of a text: while on, the receiver keeps its reader's
+  // glyph scores (RepeatStack::KeptSeconds) and each line read stacks them
+  // again, as do a speed change and a new choice; off forgets them.
+  void SetStacking(const StackingChoice& choice);
 
   // The set-up panel.
   const StationSettings& Settings() const { return settings_; }
@@ -170,6 +175,8 @@ class Station {
   // each analysed slot. Its times come from `clock` (the system's clock
   // until one is set).
   const ReadTextLog& ReadText() const { return readText_; }
+  // The text stacking read last, which the window mirrors with the read text.
+  const RepeatStack& Stacked() const { return stack_; }
   void SetClock(const UtcClock& clock) { clock_ = &clock; }
   // The tracking receiver's signal level over its noise floor now, as
   // amplitudes; 0 while it does not print the plot.
@@ -198,6 +205,7 @@ class Station {
   const RampTableType& Ramp() const { return rampTable_; }
   float PlotGain() const { return plotGain_; }
   float PlotThreshold() const { return static_cast<float>(threshold_); }
+  const std::vector<GlyphScores>& KeptGlyphScores() const;
 
  private:
   // A message box that first lets the window show the station's state.
@@ -216,7 +224,9 @@ class Station {
   void DeriveTuning(float frequency);
   bool LoadStationConfig();
   void ListenToReader();
-  void KeepReadText();
+  // Returns whether a plot line's text was read.
+  bool KeepReadText();
+  void StackKept();
   // How the sound starts: after the primed silence, or at once with the text.
   enum class SoundStart { AfterSilence, WithText };
   void StartTransmit(SoundStart start = SoundStart::AfterSilence);
@@ -280,6 +290,7 @@ class Station {
   SlotObserver* slotObserver_ = nullptr;
   const UtcClock* clock_;
   ReadTextLog readText_;
+  RepeatStack stack_;
   std::vector<ReadCharacter> charactersDecided_;
   std::vector<TextLine> linesRead_;
   ContactPrefill contactPrefill_;

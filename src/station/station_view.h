@@ -4,6 +4,7 @@
 #include "common/speed.h"
 #include "common/tuning.h"
 #include "rx/receive_settings.h"
+#include "station/stacking_choice.h"
 
 #include <cstdint>
 
@@ -21,6 +22,7 @@ struct StationView {
   // The mode flags the playback reads.
   ReceiverKind receiver = ReceiverKind::PeakScan;
   float captureHalfRangeHz = kDefaultCaptureHalfRangeHz;  // the tracking receiver's
+  StackingChoice stacking;                                // off unless chosen
   // Where the tracking receiver looks now, Hz; meaningful while it prints.
   float trackedFrequency = 0.0f;
 

@@ -111,5 +111,26 @@ TEST_F(ProgramSettingsTest, WritingGivesTheSameKeysAndValues) {
   EXPECT_EQ(written, KeysOf(FileName()));
 }
 
+// Stacking's three keys: a period not offered reads as off, a clock error out
+// of range or not a number as none (estimated).
+TEST_F(ProgramSettingsTest, StackingReadsBackAndWhatIsNotOfferedReadsAsTheDefault) {
+  EXPECT_EQ(ProgramSettings::Stacking(), StackingChoice{});
+  for (const StackingChoice& c : {StackingChoice{true, 0.0, std::nullopt}, StackingChoice{true, 600.0, -12.5},
+                                  StackingChoice{false, 120.0, 40.0}}) {
+    ProgramSettings::SetStacking(c);
+    EXPECT_EQ(ProgramSettings::Stacking(), c);
+  }
+  QSettings store("QuillonVR", "QuillonVR");
+  EXPECT_EQ(store.value("receiver/stack-clock-ppm").toString(), "40");
+  ProgramSettings::SetStacking({true, 60.0, std::nullopt});
+  store.setValue("receiver/stack-period-s", 90);
+  EXPECT_EQ(ProgramSettings::Stacking(), StackingChoice{});
+  store.setValue("receiver/stack-period-s", 60);
+  for (const char* ppm : {"20000", "fast", ""}) {
+    store.setValue("receiver/stack-clock-ppm", ppm);
+    EXPECT_EQ(ProgramSettings::Stacking(), (StackingChoice{true, 60.0, std::nullopt})) << ppm;
+  }
+}
+
 }  // namespace
 }  // namespace qvr
