@@ -37,6 +37,18 @@ std::string JsonString(const std::string& utf8) {
   return out + '"';
 }
 
+// Each character's glyph, confidence and offset, comma-separated objects.
+void PrintCharactersJson(std::ostream& out, std::span<const ReadCharacter> characters) {
+  for (size_t i = 0; i < characters.size(); ++i) {
+    const ReadCharacter& c = characters[i];
+    std::string character;
+    AppendUtf8(character, c.character);
+    out << (i > 0 ? "," : "") << "{\"character\":" << JsonString(character)
+        << ",\"confidence\":" << Fixed(static_cast<double>(c.confidence), "%.3f")
+        << ",\"offset\":" << Fixed(SecondsAt(c.startSample), "%.3f") << '}';
+  }
+}
+
 }  // namespace
 
 void PrintReadText(std::ostream& out, std::span<const TextLine> lines) {
@@ -49,14 +61,7 @@ void PrintReadTextJson(std::ostream& out, std::span<const TextLine> lines) {
   for (const TextLine& line : lines) {
     out << "{\"line\":" << line.line << ",\"offset\":" << Fixed(SecondsAt(line.startSample), "%.3f")
         << ",\"text\":" << JsonString(Utf8Text(line.characters)) << ",\"characters\":[";
-    for (size_t i = 0; i < line.characters.size(); ++i) {
-      const ReadCharacter& c = line.characters[i];
-      std::string character;
-      AppendUtf8(character, c.character);
-      out << (i > 0 ? "," : "") << "{\"character\":" << JsonString(character)
-          << ",\"confidence\":" << Fixed(static_cast<double>(c.confidence), "%.3f")
-          << ",\"offset\":" << Fixed(SecondsAt(c.startSample), "%.3f") << '}';
-    }
+    PrintCharactersJson(out, line.characters);
     out << "]}\n";
   }
 }
@@ -85,14 +90,7 @@ void PrintStackedText(std::ostream& out, const StackedText& stacked, const std::
         << '}';
   }
   out << "],\"text\":" << JsonString(text) << ",\"characters\":[";
-  for (size_t i = 0; i < stacked.characters.size(); ++i) {
-    const ReadCharacter& c = stacked.characters[i];
-    std::string character;
-    AppendUtf8(character, c.character);
-    out << (i > 0 ? "," : "") << "{\"character\":" << JsonString(character)
-        << ",\"confidence\":" << Fixed(static_cast<double>(c.confidence), "%.3f")
-        << ",\"offset\":" << Fixed(SecondsAt(c.startSample), "%.3f") << '}';
-  }
+  PrintCharactersJson(out, stacked.characters);
   out << "]}\n";
 }
 
