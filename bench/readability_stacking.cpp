@@ -291,11 +291,13 @@ void RepeatTables(const StackingBenchOptions& o) {
   const size_t rows = o.counts.size() + 1;
   using Grid = std::vector<std::vector<std::vector<double>>>;
   Grid read(3, Grid::value_type(rows));
+  Grid readGiven(3, Grid::value_type(rows));
   Grid added(3, Grid::value_type(rows));
   Grid wrongPeriod(3, Grid::value_type(rows));
   for (const int mode : o.speeds) {
     for (size_t r = 0; r < rows; ++r) {
       read[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
+      readGiven[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
       added[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
       wrongPeriod[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
     }
@@ -314,6 +316,11 @@ void RepeatTables(const StackingBenchOptions& o) {
       const TextAndScores reading = ReadTextKeepingScores(heard, job.mode, kTune, kDefaultCaptureHalfRangeHz);
       const StackedText stacked = StackRepeats(reading.scores, StackOptions{});
       const int correct = StackedCorrectly(stacked, sent, halfColumn);
+      // Beside the default, the same scores stacked with the period given
+      // (the sender's nominal period, as an operator knows a beacon's).
+      StackOptions period;
+      period.periodSeconds = static_cast<double>(RepeatSamples(job.mode)) / kSimulatorRate;
+      const int correctGiven = StackedCorrectly(StackRepeats(reading.scores, period), sent, halfColumn);
       // A single repeat is stacked as the whole recording, not by a period.
       const bool periodWrong = count.signal + count.noise > 1 &&
                                std::abs(static_cast<double>(stacked.periodSamples) - recording.period) > halfColumn;
@@ -325,6 +332,7 @@ void RepeatTables(const StackingBenchOptions& o) {
       const std::lock_guard<std::mutex> guard(lock);
       const size_t m = static_cast<size_t>(job.mode);
       read[m][job.count][k] += correct;
+      readGiven[m][job.count][k] += correctGiven;
       added[m][job.count][k] += static_cast<double>(stacked.added);
       wrongPeriod[m][job.count][k] += periodWrong;
       if (alone >= 0) read[m][o.counts.size()][k] += alone;
@@ -363,6 +371,15 @@ void RepeatTables(const StackingBenchOptions& o) {
       if (o.counts[c].signal == 1 && o.counts[c].noise == 0) row("1, the reader alone", read[m][o.counts.size()]);
       row(CountName(o.counts[c]) + ", stacked", read[m][c]);
     }
+    std::printf(
+        "\nStacked repeats with the period given, %d cpm: mean characters of one copy read correctly, of 10\n\n",
+        CpmOf(mode));
+    std::printf("| repeats |");
+    for (const double snr : snrs) std::printf(" %g dB |", snr);
+    std::printf(" half read |\n|---|");
+    for (size_t k = 0; k <= snrs.size(); ++k) std::printf("---|");
+    std::printf("\n");
+    for (size_t c = 0; c < o.counts.size(); ++c) row(CountName(o.counts[c]) + ", period given", readGiven[m][c]);
     std::printf("\nStacked repeats, %d cpm: mean repeats added to the stack / runs with a wrong period (of %d)\n\n",
                 CpmOf(mode), o.seeds);
     std::printf("| repeats |");
