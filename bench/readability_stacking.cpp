@@ -292,12 +292,16 @@ void RepeatTables(const StackingBenchOptions& o) {
   using Grid = std::vector<std::vector<std::vector<double>>>;
   Grid read(3, Grid::value_type(rows));
   Grid readGiven(3, Grid::value_type(rows));
+  Grid noiseWeights(3, Grid::value_type(rows));
+  Grid noiseWeightsGiven(3, Grid::value_type(rows));
   Grid added(3, Grid::value_type(rows));
   Grid wrongPeriod(3, Grid::value_type(rows));
   for (const int mode : o.speeds) {
     for (size_t r = 0; r < rows; ++r) {
       read[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
       readGiven[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
+      noiseWeights[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
+      noiseWeightsGiven[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
       added[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
       wrongPeriod[static_cast<size_t>(mode)][r].assign(snrsOf(mode).size(), 0.0);
     }
@@ -320,7 +324,16 @@ void RepeatTables(const StackingBenchOptions& o) {
       // (the sender's nominal period, as an operator knows a beacon's).
       StackOptions period;
       period.periodSeconds = static_cast<double>(RepeatSamples(job.mode)) / kSimulatorRate;
-      const int correctGiven = StackedCorrectly(StackRepeats(reading.scores, period), sent, halfColumn);
+      const StackedText stackedGiven = StackRepeats(reading.scores, period);
+      const int correctGiven = StackedCorrectly(stackedGiven, sent, halfColumn);
+      // The weight the stacks gave to the repeats of noise alone (those
+      // that begin nearer where the aircraft has gone than its last repeat).
+      const double noiseFrom = recording.firstRepeat + (count.signal - 0.5) * recording.period;
+      const auto noiseWeight = [noiseFrom](const StackedText& st) {
+        double w = 0.0;
+        for (const StackedRepeat& r : st.repeats) w += static_cast<double>(r.startSample) >= noiseFrom ? r.weight : 0.0;
+        return w;
+      };
       // A single repeat is stacked as the whole recording, not by a period.
       const bool periodWrong = count.signal + count.noise > 1 &&
                                std::abs(static_cast<double>(stacked.periodSamples) - recording.period) > halfColumn;
@@ -333,6 +346,8 @@ void RepeatTables(const StackingBenchOptions& o) {
       const size_t m = static_cast<size_t>(job.mode);
       read[m][job.count][k] += correct;
       readGiven[m][job.count][k] += correctGiven;
+      noiseWeights[m][job.count][k] += noiseWeight(stacked);
+      noiseWeightsGiven[m][job.count][k] += noiseWeight(stackedGiven);
       added[m][job.count][k] += static_cast<double>(stacked.added);
       wrongPeriod[m][job.count][k] += periodWrong;
       if (alone >= 0) read[m][o.counts.size()][k] += alone;
@@ -391,6 +406,24 @@ void RepeatTables(const StackingBenchOptions& o) {
       std::printf("| %s |", CountName(o.counts[c]).c_str());
       for (size_t k = 0; k < snrs.size(); ++k) {
         std::printf(" %.1f / %d |", added[m][c][k] / o.seeds, static_cast<int>(wrongPeriod[m][c][k]));
+      }
+      std::printf("\n");
+    }
+    bool noiseRows = false;
+    for (const RepeatCount& c : o.counts) noiseRows = noiseRows || c.noise > 0;
+    if (!noiseRows) continue;
+    std::printf("\nStacked repeats, %d cpm: mean weight of the noise repeats, no period / period given\n\n",
+                CpmOf(mode));
+    std::printf("| repeats |");
+    for (const double snr : snrs) std::printf(" %g dB |", snr);
+    std::printf("\n|---|");
+    for (size_t k = 0; k < snrs.size(); ++k) std::printf("---|");
+    std::printf("\n");
+    for (size_t c = 0; c < o.counts.size(); ++c) {
+      if (o.counts[c].noise == 0) continue;
+      std::printf("| %s |", CountName(o.counts[c]).c_str());
+      for (size_t k = 0; k < snrs.size(); ++k) {
+        std::printf(" %.2f / %.2f |", noiseWeights[m][c][k] / o.seeds, noiseWeightsGiven[m][c][k] / o.seeds);
       }
       std::printf("\n");
     }
