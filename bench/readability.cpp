@@ -25,7 +25,8 @@
 //                       [--snrs -5,-10,...] [--channels 0,4] [--text on|off|only]
 //   quillon_readability --noise-hours H [--speeds 3,12] [--threads N]
 //   quillon_readability --stack 1,2,4,8,4+1 [--clock-snrs -18,-24,...|none]
-//                       [--stack-noise-hours H] [--seeds N] [--threads N]
+//                       [--stack-noise-hours H] [--stack-doppler 40,1]
+//                       [--seeds N] [--threads N]
 //                       [--speeds 3,12] [--snrs ...]
 //
 // The text reader's row counts the characters read exactly where they were
@@ -34,7 +35,8 @@
 // rows instead (readability_stacking.h): a table per repeat count ("4+1":
 // four repeats and one of noise alone), the clock error estimated from two
 // repeats, and noise alone stacked (--stack-noise-hours, 1 unless given; 0
-// leaves it out).
+// leaves it out); --stack-doppler gives the bounds of each repeat's Doppler
+// offset (Hz) and drift (Hz/s), 40,1 unless given.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -258,6 +260,11 @@ int Run(int argc, char** argv) {
       if (stacking.clock) stacking.clockSnrs = NumberList(argv[i + 1]);
     }
     if (!std::strcmp(argv[i], "--stack-noise-hours")) stacking.noiseHours = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--stack-doppler")) {
+      const std::vector<double> bounds = NumberList(argv[i + 1]);
+      stacking.offsetHz = bounds.empty() ? 0.0 : bounds[0];
+      stacking.driftHzPerSecond = bounds.size() < 2 ? 0.0 : bounds[1];
+    }
     if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--snrs")) {

@@ -42,8 +42,6 @@ constexpr double kScoredCharacters = 10.0;
 constexpr float kTune = 1000.0f;
 constexpr double kNoiseDbfs = -24.0;
 constexpr size_t kMostRepeats = 16;  // Doppler drawn for this many, so a seed's repeat k is alike in every row
-constexpr double kOffsetHz = 40.0;
-constexpr double kDriftHzPerSecond = 1.0;
 constexpr double kRowClockPpm = 500.0;
 constexpr double kClockTableClockPpm = 1000.0;
 constexpr size_t kLeadColumns = 1;
@@ -90,14 +88,14 @@ struct Transmission {
   std::vector<ChannelPath> paths;
 };
 
-Transmission DrawTransmission(int mode, int seed, double maxPpm, uint64_t stream) {
+Transmission DrawTransmission(const StackingBenchOptions& o, int mode, int seed, double maxPpm, uint64_t stream) {
   Draws draws(0x9E3779B97F4A7C15ull * stream + 1000003ull * static_cast<uint64_t>(mode) + static_cast<uint64_t>(seed));
   Transmission t;
   t.clockPpm = draws.Uniform(-maxPpm, maxPpm);
   for (size_t k = 0; k < kMostRepeats; ++k) {
     ChannelPath path;
-    path.offsetHz = draws.Uniform(-kOffsetHz, kOffsetHz);
-    path.driftHzPerSecond = draws.Uniform(-kDriftHzPerSecond, kDriftHzPerSecond);
+    path.offsetHz = draws.Uniform(-o.offsetHz, o.offsetHz);
+    path.driftHzPerSecond = draws.Uniform(-o.driftHzPerSecond, o.driftHzPerSecond);
     t.paths.push_back(path);
   }
   return t;
@@ -310,7 +308,7 @@ void RepeatTables(const StackingBenchOptions& o) {
   OnThreads(jobs.size(), o.threads, [&](size_t j) {
     const Job job = jobs[j];
     const RepeatCount count = o.counts[job.count];
-    const Transmission t = DrawTransmission(job.mode, job.seed, kRowClockPpm, 1);
+    const Transmission t = DrawTransmission(o, job.mode, job.seed, kRowClockPpm, 1);
     const Recording recording = BuildRecording(job.mode, count, t);
     const std::vector<SentCharacter> sent = SentCharacters(job.mode, 1.0 + t.clockPpm * 1e-6);
     const double halfColumn = static_cast<double>(ColumnSamples(job.mode)) / 2.0;
@@ -456,7 +454,7 @@ void ClockTable(const StackingBenchOptions& o) {
   std::vector<Outcome> outcomes(jobs.size());
   OnThreads(jobs.size(), o.threads, [&](size_t j) {
     const Job job = jobs[j];
-    const Transmission t = DrawTransmission(job.mode, job.seed, kClockTableClockPpm, 2);
+    const Transmission t = DrawTransmission(o, job.mode, job.seed, kClockTableClockPpm, 2);
     const Recording recording = BuildRecording(job.mode, RepeatCount{2, 0}, t);
     const double snr = snrsOf(job.mode)[job.snr];
     const std::vector<int16_t> heard = Heard(recording, snr, NoiseSeed(job.mode, job.seed, job.snr, 2));

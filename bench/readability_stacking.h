@@ -22,6 +22,10 @@ struct StackingBenchOptions {
   bool clock = true;                 // the clock error's table
   std::vector<double> clockSnrs;     // empty: each speed's own
   double noiseHours = 1.0;           // noise alone stacked; 0: not run
+  // Each repeat's Doppler: an offset within +-offsetHz and a drift within
+  // +-driftHzPerSecond, drawn uniformly.
+  double offsetHz = 40.0;
+  double driftHzPerSecond = 1.0;
 };
 
 // The readability bench's stacking rows: repeats of the text through their
