@@ -161,9 +161,12 @@ std::vector<int16_t> Heard(const Recording& r, double snr, uint64_t noiseSeed) {
 
 // The noise of a seed at an SNR is the same in every row, so that the rows
 // differ by their repeats alone (4 against 4 and a noise repeat: the first
-// four repeats hear the same noise).
-uint64_t NoiseSeed(int mode, int seed, size_t snr, uint64_t stream) {
-  return 0xC2B2AE3D27D4EB4Full * stream + 1000003ull * (snr + 1) + 7919ull * static_cast<uint64_t>(seed) +
+// four repeats hear the same noise). It follows the SNR itself (to a tenth
+// of a dB), not its place in the grid, so that one point of a run is heard
+// again with that SNR alone.
+uint64_t NoiseSeed(int mode, int seed, double snr, uint64_t stream) {
+  const auto tenths = static_cast<uint64_t>(std::llround(snr * 10.0) + 1000);
+  return 0xC2B2AE3D27D4EB4Full * stream + 1000003ull * tenths + 7919ull * static_cast<uint64_t>(seed) +
          131ull * static_cast<uint64_t>(mode) + 5ull;
 }
 
@@ -314,7 +317,7 @@ void RepeatTables(const StackingBenchOptions& o) {
     const double halfColumn = static_cast<double>(ColumnSamples(job.mode)) / 2.0;
     const std::vector<double> snrs = snrsOf(job.mode);
     for (size_t k = 0; k < snrs.size(); ++k) {
-      const std::vector<int16_t> heard = Heard(recording, snrs[k], NoiseSeed(job.mode, job.seed, k, 1));
+      const std::vector<int16_t> heard = Heard(recording, snrs[k], NoiseSeed(job.mode, job.seed, snrs[k], 1));
       const TextAndScores reading = ReadTextKeepingScores(heard, job.mode, kTune, kDefaultCaptureHalfRangeHz);
       const StackedText stacked = StackRepeats(reading.scores, StackOptions{});
       const int correct = StackedCorrectly(stacked, sent, halfColumn);
@@ -457,7 +460,7 @@ void ClockTable(const StackingBenchOptions& o) {
     const Transmission t = DrawTransmission(o, job.mode, job.seed, kClockTableClockPpm, 2);
     const Recording recording = BuildRecording(job.mode, RepeatCount{2, 0}, t);
     const double snr = snrsOf(job.mode)[job.snr];
-    const std::vector<int16_t> heard = Heard(recording, snr, NoiseSeed(job.mode, job.seed, job.snr, 2));
+    const std::vector<int16_t> heard = Heard(recording, snr, NoiseSeed(job.mode, job.seed, snr, 2));
     const TextAndScores reading = ReadTextKeepingScores(heard, job.mode, kTune, kDefaultCaptureHalfRangeHz);
     const StackedText stacked = StackRepeats(reading.scores, StackOptions{});
     Outcome& out = outcomes[j];
