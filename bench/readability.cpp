@@ -24,10 +24,19 @@
 //   quillon_readability [--seeds N] [--threads N] [--speeds 3,12]
 //                       [--snrs -5,-10,...] [--channels 0,4] [--text on|off|only]
 //   quillon_readability --noise-hours H [--speeds 3,12] [--threads N]
+//   quillon_readability --stack 1,2,4,8,4+1 [--clock-snrs -18,-24,...|none]
+//                       [--stack-noise-hours H] [--stack-doppler 40,1]
+//                       [--seeds N] [--threads N]
+//                       [--speeds 3,12] [--snrs ...]
 //
 // The text reader's row counts the characters read exactly where they were
 // sent (CharactersReadCorrectly). --noise-hours runs noise alone instead and
-// counts the characters read from it, all false.
+// counts the characters read from it, all false. --stack runs the stacking
+// rows instead (readability_stacking.h): a table per repeat count ("4+1":
+// four repeats and one of noise alone), the clock error estimated from two
+// repeats, and noise alone stacked (--stack-noise-hours, 1 unless given; 0
+// leaves it out); --stack-doppler gives the bounds of each repeat's Doppler
+// offset (Hz) and drift (Hz/s), 40,1 unless given.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -45,7 +54,9 @@
 #include <vector>
 
 #include "common/tuning.h"
+#include "readability_grid.h"
 #include "readability_receivers.h"
+#include "readability_stacking.h"
 #include "tool/channel_simulator.h"
 #include "tool/hell_decoder.h"
 #include "tool/hell_encoder.h"
@@ -57,28 +68,6 @@ namespace {
 constexpr const char* kText = "CQ DE PA0XYZ";
 constexpr float kTune = 1000.0f;
 const std::vector<double> kDefaultSnrs = {-5.0, -10.0, -15.0, -20.0, -25.0};
-
-// A comma-separated list of numbers.
-std::vector<double> NumberList(const char* text) {
-  std::vector<double> values;
-  for (const char* p = text; *p;) {
-    values.push_back(std::atof(p));
-    while (*p && *p != ',') ++p;
-    if (*p) ++p;
-  }
-  return values;
-}
-
-// The SNR at which the mean readable count crosses half the text, from the
-// strong end of the grid (SNRs in descending order); NaN when it never does.
-double HalfReadSnr(const std::vector<double>& snrs, const std::vector<double>& read, double half) {
-  for (size_t k = 0; k + 1 < snrs.size(); ++k) {
-    if (read[k] >= half && read[k + 1] < half) {
-      return snrs[k] + (snrs[k + 1] - snrs[k]) * (read[k] - half) / (read[k] - read[k + 1]);
-    }
-  }
-  return std::nan("");
-}
 
 struct Channel {
   const char* name;
@@ -204,8 +193,6 @@ std::vector<int16_t> EncodedText(int speedMode) {
   return samples;
 }
 
-int CpmOf(int speedMode) { return speedMode == 0 ? 3 : speedMode == 1 ? 6 : 12; }
-
 // Where the encoded text starts in EncodedText's recording.
 uint64_t TextStart(int speedMode) { return kLeadColumns * TraitsOf(SpeedFromIndex(speedMode)).fftSize * 7ull; }
 
@@ -253,10 +240,37 @@ int Run(int argc, char** argv) {
   bool readText = true;
   bool textOnly = false;
   double noiseHours = 0.0;
+  bool stack = false;
+  bool snrsGiven = false;
+  StackingBenchOptions stacking;
   for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--stack")) {
+      stack = true;
+      for (const char* p = argv[i + 1]; *p;) {
+        RepeatCount count{std::atoi(p), 0};
+        while (*p && *p != ',' && *p != '+') ++p;
+        if (*p == '+') count.noise = std::atoi(++p);
+        while (*p && *p != ',') ++p;
+        if (*p) ++p;
+        if (count.signal > 0) stacking.counts.push_back(count);
+      }
+    }
+    if (!std::strcmp(argv[i], "--clock-snrs")) {
+      stacking.clock = std::strcmp(argv[i + 1], "none") != 0;
+      if (stacking.clock) stacking.clockSnrs = NumberList(argv[i + 1]);
+    }
+    if (!std::strcmp(argv[i], "--stack-noise-hours")) stacking.noiseHours = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--stack-doppler")) {
+      const std::vector<double> bounds = NumberList(argv[i + 1]);
+      stacking.offsetHz = bounds.empty() ? 0.0 : bounds[0];
+      stacking.driftHzPerSecond = bounds.size() < 2 ? 0.0 : bounds[1];
+    }
     if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
-    if (!std::strcmp(argv[i], "--snrs")) kSnrs = NumberList(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--snrs")) {
+      kSnrs = NumberList(argv[i + 1]);
+      snrsGiven = true;
+    }
     if (!std::strcmp(argv[i], "--text")) {
       readText = std::strcmp(argv[i + 1], "off") != 0;
       textOnly = std::strcmp(argv[i + 1], "only") == 0;
@@ -276,6 +290,13 @@ int Run(int argc, char** argv) {
     }
   }
 
+  if (stack) {
+    stacking.seeds = seeds;
+    stacking.threads = threads;
+    stacking.speeds = speeds;
+    if (snrsGiven) stacking.snrs = kSnrs;
+    return RunStackingBench(stacking);
+  }
   if (noiseHours > 0.0) return NoiseOnly(noiseHours, speeds, threads);
   std::sort(kSnrs.begin(), kSnrs.end(), std::greater<double>());
   const std::vector<Channel> channels = Channels();

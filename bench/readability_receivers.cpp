@@ -50,14 +50,18 @@ std::vector<ReadabilityReceiver> ReadabilityReceivers() {
   return {{"Peak-scan", PeakScanReceiverLevels}, {"Tracking", TrackingReceiverLevels}};
 }
 
-std::vector<ReadCharacter> ReadText(std::span<const int16_t> samples, int speedMode, float tune, float captureHz) {
+namespace {
+
+TextAndScores ReadWithReceiver(std::span<const int16_t> samples, int speedMode, float tune, float captureHz,
+                               bool keepScores) {
   const Speed speed = SpeedFromIndex(speedMode);
   PixelSurface plot(kPlotWidth, kPlotHeight);
   Receiver receiver(ReceiveSettings{speed, Tuning::For(speed, tune), PlotGainFor(kSensitivity), 0.0f,
                                     ReceiverKind::Tracking, captureHz},
                     ComputeScrollRects(kWaterfallWidth, kWaterfallHeight, kPlotWidth, kPlotHeight), nullptr, plot);
-  std::vector<ReadCharacter> read;
-  receiver.SetCharacterListener([&read](const ReadCharacter& c) { read.push_back(c); });
+  if (keepScores) receiver.KeepGlyphScores(HellDecoder::kKeepEverything);
+  TextAndScores out;
+  receiver.SetCharacterListener([&out](const ReadCharacter& c) { out.read.push_back(c); });
   std::array<int16_t, kSlotSamples> slot{};
   for (size_t at = 0; at < samples.size(); at += kSlotSamples) {
     const size_t n = std::min(kSlotSamples, samples.size() - at);
@@ -66,7 +70,18 @@ std::vector<ReadCharacter> ReadText(std::span<const int16_t> samples, int speedM
     receiver.ReceiveSlot(slot);
   }
   receiver.Finish();
-  return read;
+  if (keepScores) out.scores = receiver.KeptGlyphScores();
+  return out;
+}
+
+}  // namespace
+
+std::vector<ReadCharacter> ReadText(std::span<const int16_t> samples, int speedMode, float tune, float captureHz) {
+  return ReadWithReceiver(samples, speedMode, tune, captureHz, false).read;
+}
+
+TextAndScores ReadTextKeepingScores(std::span<const int16_t> samples, int speedMode, float tune, float captureHz) {
+  return ReadWithReceiver(samples, speedMode, tune, captureHz, true);
 }
 
 int CharactersReadCorrectly(std::span<const ReadCharacter> read, std::string_view text, int speedMode,

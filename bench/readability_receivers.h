@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rx/glyph_scores.h"
 #include "rx/read_text.h"
 
 namespace qvr {
@@ -25,6 +26,15 @@ std::vector<ReadabilityReceiver> ReadabilityReceivers();
 // The text reader on the tracking receiver, as the tool runs it: the
 // recording in, every character read out (the receiver finished at the end).
 std::vector<ReadCharacter> ReadText(std::span<const int16_t> samples, int speedMode, float tune, float captureHz);
+
+// The same reading with every glyph score kept, as the tool keeps them for
+// stacking repeats (decode --text --stack): the characters read plainly and
+// the stretches of scores, all of timeline 0.
+struct TextAndScores {
+  std::vector<ReadCharacter> read;
+  std::vector<GlyphScores> scores;
+};
+TextAndScores ReadTextKeepingScores(std::span<const int16_t> samples, int speedMode, float tune, float captureHz);
 
 // How many of the text's characters (spaces not counted) were read exactly
 // where they were sent: a read character counts when it is the sent one (a

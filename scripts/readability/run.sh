@@ -3,7 +3,8 @@
 # Builds and runs the readability bench (simulated aircraft-scatter channels,
 # both receivers, characters read out of 10). Not part of the tests.
 #   scripts/readability/run.sh [BUILD_DIR] [-- bench options: --seeds N --threads N --speeds 3,12
-#                                      --snrs -5,-10,... --channels 0,4]
+#                                      --snrs -5,-10,... --channels 0,4
+#                                      --stack 1,2,4,8,4+1 ...]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build"}
