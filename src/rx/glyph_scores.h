@@ -24,6 +24,15 @@ struct GlyphScores {
   // Block after block, a score per glyph; 0 (no evidence either way) where
   // a glyph would run past what was heard.
   std::vector<float> scores;
+  // By glyph, the sum over the blocks scored of how far the best of the
+  // reader's oscillators stood above the one at its frequency: in noise
+  // the best of several stands above any one, which a sum of repeats would
+  // take for a signal. `excessBlocks` blocks were summed.
+  std::vector<double> oscillatorExcess;
+  int64_t excessBlocks = 0;
+  double MeanExcess(size_t glyph) const {
+    return excessBlocks == 0 ? 0.0 : oscillatorExcess[glyph] / static_cast<double>(excessBlocks);
+  }
 
   int64_t Blocks() const { return glyphCount == 0 ? 0 : static_cast<int64_t>(scores.size() / glyphCount); }
   // 0 outside the stretch.

@@ -499,13 +499,16 @@ void TextReader::AddBlock() {
   if (keepSeconds_ > 0.0) {
     GlyphScores& kept = kept_.back();
     kept.scores.resize(static_cast<size_t>(blocks_ - keptFirstBlock_) * kept.glyphCount, 0.0f);
+    if (kept.oscillatorExcess.size() != kept.glyphCount) kept.oscillatorExcess.assign(kept.glyphCount, 0.0);
     chain_.Advance([this, &kept](size_t g, int64_t start) {
       const double score = GlyphScore(glyphs_[g], start);
       if (start >= keptFirstBlock_) {
         kept.scores[static_cast<size_t>(start - keptFirstBlock_) * kept.glyphCount + g] = static_cast<float>(score);
+        kept.oscillatorExcess[g] += score - CentreScore(glyphs_[g], start);
       }
       return score;
     });
+    ++kept.excessBlocks;
     TrimKept();
   } else {
     chain_.Advance([this](size_t g, int64_t start) { return GlyphScore(glyphs_[g], start); });
@@ -559,6 +562,16 @@ double TextReader::BestOfSums(const Glyph& glyph, int64_t start) const {
     for (size_t i = 0; i < N; ++i) score[i] += terms[i];
   }
   return *std::max_element(score.begin(), score.end());
+}
+
+double TextReader::CentreScore(const Glyph& glyph, int64_t start) const {
+  // The centre oscillator is the first of each shape's terms.
+  const size_t stride = shapes_.size() * static_cast<size_t>(offsets_);
+  double score = 0.0;
+  for (const Segment& s : glyph.segments) {
+    score += shapeTerms_[static_cast<size_t>((start + s.offset) & (kTermRing - 1)) * stride + s.shapeTerms];
+  }
+  return score;
 }
 
 double TextReader::GlyphScore(const Glyph& glyph, int64_t start) const {

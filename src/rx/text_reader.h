@@ -136,6 +136,8 @@ class TextReader {
   // measured now (a decided character's confidence).
   double GlyphScore(const Glyph& glyph, int64_t start) const;
   double GlyphScoreNow(const Glyph& glyph, int64_t start) const;
+  // GlyphScore at the oscillator on the reader's frequency alone.
+  double CentreScore(const Glyph& glyph, int64_t start) const;
   // GlyphScore for `N` oscillators, which the compiler then keeps in
   // registers.
   template <size_t N>

@@ -215,9 +215,6 @@ class Stacker {
   const Glyphs& glyphs_;
   std::vector<const GlyphScores*> stretches_;
   std::vector<std::vector<double>> evidence_;
-  // Each stretch's median score of each glyph: what noise and misplaced
-  // strokes give it, which adds up over repeats unless taken out.
-  std::vector<std::vector<float>> usual_;
   std::vector<Repeat> repeats_;
   int64_t period_ = 0;  // blocks of a repeat
   bool periodic_ = false;
@@ -305,17 +302,7 @@ void Stacker::MatchText(const std::vector<Placed>& text) {
 }
 
 void Stacker::FindRepeats() {
-  for (const GlyphScores* s : stretches_) {
-    evidence_.push_back(Evidence(*s, glyphs_));
-    std::vector<float> usual(glyphs_.size(), 0.0f);
-    std::vector<float> column(static_cast<size_t>(s->Blocks()));
-    for (size_t g = 0; g < glyphs_.size(); ++g) {
-      for (int64_t b = 0; b < s->Blocks(); ++b) column[static_cast<size_t>(b)] = s->At(b, g);
-      std::nth_element(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(column.size() / 2), column.end());
-      usual[g] = column[column.size() / 2];
-    }
-    usual_.push_back(std::move(usual));
-  }
+  for (const GlyphScores* s : stretches_) evidence_.push_back(Evidence(*s, glyphs_));
   size_t longest = 0;
   for (size_t s = 0; s < stretches_.size(); ++s) {
     if (stretches_[s]->Blocks() > stretches_[longest]->Blocks()) longest = s;
@@ -461,11 +448,13 @@ std::vector<ReadCharacter> Stacker::Read() const {
   chain.Restart(0, blockSamples);
   const int64_t length = period_ + chain.Widest();
   std::vector<float> sum(static_cast<size_t>(length + 1) * glyphs_.size(), 0.0f);
-  // What the repeats beyond one add of their glyphs' usual scores is taken
-  // out, so that a stack of one reads as the reader does and a stack of
-  // many does not find glyphs in its summed noise.
-  std::vector<double> usual(glyphs_.size(), 0.0);
-  double weights = 0.0, heaviest = 0.0, squares = 0.0;
+  // In noise the best of a repeat's oscillators stands above the one on
+  // its frequency by a little for every glyph, which would add up over the
+  // repeats into glyphs read from noise: what the repeats beyond the
+  // heaviest add of it is taken out, so that a stack of one reads as the
+  // reader does.
+  std::vector<double> excess(glyphs_.size(), 0.0);
+  double weights = 0.0, heaviest = 0.0;
   for (const Repeat& r : repeats_) {
     if (r.weight <= 0.0) continue;
     const GlyphScores& s = *stretches_[r.stretch];
@@ -474,22 +463,15 @@ std::vector<ReadCharacter> Stacker::Read() const {
         sum[static_cast<size_t>(b) * glyphs_.size() + g] += static_cast<float>(r.weight) * s.At(r.start + b, g);
       }
     }
-    for (size_t g = 0; g < glyphs_.size(); ++g) usual[g] += r.weight * usual_[r.stretch][g];
+    for (size_t g = 0; g < glyphs_.size(); ++g) excess[g] += r.weight * s.MeanExcess(g);
     weights += r.weight;
-    squares += r.weight * r.weight;
     heaviest = std::max(heaviest, r.weight);
   }
   if (weights > heaviest) {
-    // The summed scores shrunk by the square root of the repeats in them
-    // (weighed): the noise of a sum grows that much, and the programme's
-    // costs, set for one repeat, keep a glyph from being read into the
-    // summed noise of a word space.
     const double beyondOne = (weights - heaviest) / weights;
-    const auto shrink = static_cast<float>(std::sqrt(squares) / weights);
     for (int64_t b = 0; b <= length; ++b) {
       for (size_t g = 0; g < glyphs_.size(); ++g) {
-        float& x = sum[static_cast<size_t>(b) * glyphs_.size() + g];
-        x = (x - static_cast<float>(beyondOne * usual[g])) * shrink;
+        sum[static_cast<size_t>(b) * glyphs_.size() + g] -= static_cast<float>(beyondOne * excess[g]);
       }
     }
   }
