@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,9 @@ class GlyphChain {
   void Restart(uint64_t origin, uint32_t blockSamples);
   void SetOrigin(uint64_t origin) { origin_ = origin; }
   int64_t Blocks() const { return blocks_; }
+  // The best chain's score through the newest block: its log-likelihood
+  // against reading nothing, less the costs.
+  double BestScore() const { return std::max(endScore_[At(blocks_)], idleScore_[At(blocks_)]); }
   uint64_t SampleOf(int64_t block) const {
     return origin_ + static_cast<uint64_t>(block > 0 ? block : 0) * blockSamples_;
   }

@@ -2,6 +2,7 @@
 #include "rx/text_stacker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <map>
@@ -18,9 +19,16 @@ using Glyphs = std::vector<GlyphChain::Glyph>;
 constexpr int64_t kColumn = TextReader::kBlocksPerColumn;
 // The shortest period looked for: a text of two or three characters.
 constexpr int64_t kShortestPeriod = 12 * kColumn;
-// A period is taken from the repeats' agreement when the autocorrelation of
-// their evidence stands this many deviations above its run over the lags.
-constexpr double kPeriodDeviations = 5.0;
+// Lags are tried as the period when the autocorrelation of the evidence
+// stands this many deviations above its run over the lags, and the best is
+// taken without further test when it stands out by the second.
+constexpr double kPeriodDeviations = 4.0;
+constexpr double kClearPeriodDeviations = 5.0;
+// How many of the evidence's best lags are tried as the period.
+constexpr int kPeriodPeaks = 3;
+// A shorter period is taken when its stack reads at least this share of
+// what the best reads.
+constexpr double kNearlyAsMuch = 0.8;
 // A repeat is looked for this far either side of where it was expected.
 constexpr int64_t kAlignReach = 2 * kColumn;
 // A repeat adds to the stack only when its match to the text stands this
@@ -84,28 +92,65 @@ std::vector<double> LessMean(std::vector<double> v) {
   return v;
 }
 
-// The period of a text repeating through one stretch, in blocks, or 0: the
-// lag at which the evidence agrees with itself most, if that stands out
-// from the other lags. Summed over the overlap, not averaged: a multiple of
-// the period agrees as well per block but over fewer blocks.
-int64_t FindPeriod(const std::vector<double>& evidence) {
+// The lags at which a text may repeat through one stretch, in blocks: the
+// few at which the evidence agrees with itself most (summed over the
+// overlap: a multiple of the period agrees as well per block but over fewer
+// blocks), if the first stands out from the other lags, and the halves,
+// thirds and quarters of each (near the noise a multiple may come first).
+// Which of them is the period is for the stack to tell.
+struct Candidates {
+  // The lag the evidence agrees at most, if it stands out clearly enough to
+  // be taken as the period on its own; else 0.
+  int64_t strongest = 0;
+  std::vector<int64_t> lags;  // shortest first
+};
+
+Candidates PeriodCandidates(const std::vector<double>& evidence) {
   const int64_t n = static_cast<int64_t>(evidence.size());
   const int64_t longest = n / 2;
-  if (longest <= kShortestPeriod) return 0;
+  if (longest <= kShortestPeriod) return {};
   const std::vector<double> e = LessMean(evidence);
   const std::vector<double> c = Correlate(e, e);
   double mean = 0.0, square = 0.0;
-  int64_t best = kShortestPeriod;
   for (int64_t lag = kShortestPeriod; lag <= longest; ++lag) {
-    const double r = c[static_cast<size_t>(lag)];
-    mean += r;
-    square += r * r;
-    if (r > c[static_cast<size_t>(best)]) best = lag;
+    mean += c[static_cast<size_t>(lag)];
+    square += c[static_cast<size_t>(lag)] * c[static_cast<size_t>(lag)];
   }
   const double count = static_cast<double>(longest - kShortestPeriod + 1);
   mean /= count;
   const double deviation = std::sqrt(std::max(square / count - mean * mean, 1e-30));
-  return (c[static_cast<size_t>(best)] - mean) / deviation >= kPeriodDeviations ? best : 0;
+  const auto peakNear = [&](int64_t around) {
+    int64_t best = std::max(kShortestPeriod, around - kColumn);
+    for (int64_t lag = best; lag <= std::min(longest, around + kColumn); ++lag) {
+      if (c[static_cast<size_t>(lag)] > c[static_cast<size_t>(best)]) best = lag;
+    }
+    return best;
+  };
+  std::vector<int64_t> peaks;
+  std::vector<bool> near(static_cast<size_t>(longest + 1), false);
+  for (int k = 0; k < kPeriodPeaks; ++k) {
+    int64_t best = -1;
+    for (int64_t lag = kShortestPeriod; lag <= longest; ++lag) {
+      if (!near[static_cast<size_t>(lag)] && (best < 0 || c[static_cast<size_t>(lag)] > c[static_cast<size_t>(best)]))
+        best = lag;
+    }
+    if (best < 0 || (k == 0 && (c[static_cast<size_t>(best)] - mean) / deviation < kPeriodDeviations)) break;
+    for (int64_t lag = std::max(kShortestPeriod, best - kColumn); lag <= std::min(longest, best + kColumn); ++lag)
+      near[static_cast<size_t>(lag)] = true;
+    peaks.push_back(best);
+  }
+  std::vector<int64_t> candidates;
+  for (const int64_t peak : peaks) {
+    candidates.push_back(peak);
+    for (int64_t part = 2; part <= 4; ++part) {
+      if (peak / part >= kShortestPeriod) candidates.push_back(peakNear(peak / part));
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const bool clear =
+      !peaks.empty() && (c[static_cast<size_t>(peaks.front())] - mean) / deviation >= kClearPeriodDeviations;
+  return {clear ? peaks.front() : 0, candidates};
 }
 
 // Where in a period of the folded evidence the text is quietest: a repeat
@@ -204,7 +249,11 @@ class Stacker {
   // Each repeat's weight from how far its match to the text stands above
   // its matches a column or two off.
   void Weigh(const std::vector<Placed>& text);
-  std::vector<ReadCharacter> Read() const;
+  // Whether the stack of the even repeats and that of the odd ones read
+  // mostly the same glyphs in the same places.
+  bool HalvesReadAlike();
+  // The stack read; `bestScore`, when asked for, gets its best chain's score.
+  std::vector<ReadCharacter> Read(double* bestScore = nullptr) const;
   void EstimateClock(StackedText& out) const;
   // Periodic repeats moved to start in the middle of the widest gap
   // between the characters read (round the period), so that the text reads
@@ -312,7 +361,35 @@ void Stacker::FindRepeats() {
   if (options_.periodSeconds > 0.0) {
     period = std::llround(options_.periodSeconds * kSampleRate / stretches_.front()->blockSamples);
   } else if (expected.empty()) {
-    period = FindPeriod(evidence_[longest]);
+    // Of the candidates, the period whose stack reads the most, among those
+    // whose even and odd repeats read alike: a wrong lag, or a fraction of
+    // the period, stacks different parts of the text on the two (a
+    // multiple stacks the whole text on both, and reads with less). Of
+    // those that read nearly as much, the shortest. When none reads alike
+    // (near the noise neither half reads much), the lag the evidence
+    // agrees at most.
+    const Candidates candidates = PeriodCandidates(evidence_[longest]);
+    double most = 0.0;
+    std::vector<std::pair<int64_t, double>> alike;
+    for (const int64_t candidate : candidates.lags) {
+      repeats_.clear();
+      FoldAt(candidate, longest);
+      double score = 0.0;
+      Read(&score);
+      if (score > 0.0 && HalvesReadAlike()) {
+        alike.emplace_back(candidate, score);
+        most = std::max(most, score);
+      }
+    }
+    for (const auto& [candidate, score] : alike) {
+      if (score >= kNearlyAsMuch * most) {
+        period = candidate;
+        break;
+      }
+    }
+    if (period == 0) period = candidates.strongest;
+    repeats_.clear();
+    periodic_ = false;
   }
   if (period > 0) {
     FoldAt(period, longest);
@@ -438,7 +515,7 @@ void Stacker::Weigh(const std::vector<Placed>& text) {
   for (size_t k = 0; k < repeats_.size(); ++k) repeats_[k].weight = most > 0.0 ? excess[k] / most : 0.0;
 }
 
-std::vector<ReadCharacter> Stacker::Read() const {
+std::vector<ReadCharacter> Stacker::Read(double* bestScore) const {
   // The repeats' scores added block by block, each with its weight, and
   // read by the reader's programme over one period and the widest glyph
   // beyond it; characters starting within the period are kept.
@@ -487,11 +564,35 @@ std::vector<ReadCharacter> Stacker::Read() const {
     chain.Release(chain.Blocks() - kDelayBlocks, score, sink);
   }
   chain.Release(chain.Blocks(), score, sink);
+  if (bestScore != nullptr) *bestScore = chain.BestScore();
   // No space before the first character or after the last.
   while (!read.empty() && read.back().character == U' ') read.pop_back();
   const auto first = std::find_if(read.begin(), read.end(), [](const ReadCharacter& c) { return c.character != U' '; });
   read.erase(read.begin(), first);
   return read;
+}
+
+bool Stacker::HalvesReadAlike() {
+  std::vector<double> weights;
+  for (const Repeat& r : repeats_) weights.push_back(r.weight);
+  std::array<std::vector<Placed>, 2> halves;
+  for (int64_t parity = 0; parity < 2; ++parity) {
+    for (size_t k = 0; k < repeats_.size(); ++k)
+      repeats_[k].weight = repeats_[k].index % 2 == parity ? weights[k] : 0.0;
+    halves[static_cast<size_t>(parity)] = PlaceRead(Read(), glyphs_, stretches_.front()->blockSamples);
+  }
+  for (size_t k = 0; k < repeats_.size(); ++k) repeats_[k].weight = weights[k];
+  if (halves[0].empty() || halves[1].empty()) return false;
+  size_t same = 0;
+  for (const Placed& a : halves[0]) {
+    for (const Placed& b : halves[1]) {
+      if (a.glyph == b.glyph && std::abs(a.offset - b.offset) <= 2) {
+        ++same;
+        break;
+      }
+    }
+  }
+  return 2 * same >= std::max(halves[0].size(), halves[1].size());
 }
 
 void Stacker::StartInTheWidestGap(const std::vector<ReadCharacter>& read) {
