@@ -38,6 +38,9 @@ constexpr double kRepeatDeviations = 3.0;
 // The most clock error looked for between the period given (or found) and
 // the repeats' spacing.
 constexpr double kMostRateError = 1500e-6;
+// How far, in blocks, each repeat is looked for about the stack's line for
+// the clock's estimate.
+constexpr int64_t kFineReach = 4;
 // Characters are decided this many columns behind the newest block, as the
 // reader decides them.
 constexpr int64_t kDelayBlocks = 12 * kColumn;
@@ -267,6 +270,10 @@ class Stacker {
   std::vector<Repeat> repeats_;
   int64_t period_ = 0;  // blocks of a repeat
   bool periodic_ = false;
+  // Where the text aligned on lies in a repeat, blocks.
+  int64_t textFrom_ = 0;
+  int64_t textTo_ = 0;
+  std::vector<Placed> aligned_;  // the text last aligned on
 };
 
 void Stacker::FoldAt(int64_t period, size_t reference) {
@@ -615,6 +622,10 @@ void Stacker::StartInTheWidestGap(const std::vector<ReadCharacter>& read) {
   int64_t shift = middle % period_;
   if (shift >= period_ / 2) shift -= period_;
   for (Repeat& r : repeats_) r.start += shift;
+  // The text aligned on lies as far earlier in the repeats.
+  for (Placed& p : aligned_) p.offset -= shift;
+  textFrom_ -= shift;
+  textTo_ -= shift;
 }
 
 void Stacker::EstimateClock(StackedText& out) const {
@@ -625,10 +636,30 @@ void Stacker::EstimateClock(StackedText& out) const {
   double num = 0.0, den = 0.0;
   std::map<uint32_t, std::vector<std::pair<double, double>>> byTimeline;  // (sample, weight)
   for (const Repeat& r : repeats_) {
-    if (r.weight <= 0.0) continue;
     const GlyphScores& s = *stretches_[r.stretch];
-    const double sample =
-        static_cast<double>(s.originSample) + (static_cast<double>(r.start) + r.fine) * s.blockSamples;
+    // A repeat whose text its stretch's ends cut matches it with only a
+    // part, and is placed less surely.
+    if (r.weight <= 0.0 || r.start + textFrom_ < 0 || r.start + textTo_ > s.Blocks()) continue;
+    // Each repeat's own best match within a few blocks, to a part of a
+    // block: the line the stack was aligned on is the best over all of
+    // them together, but a repeat heard well places itself more finely.
+    double at = static_cast<double>(r.start) + r.fine;
+    {
+      std::array<double, 2 * kFineReach + 1> m{};
+      size_t best = 0;
+      for (size_t i = 0; i < m.size(); ++i) {
+        m[i] = Match(s, aligned_, r.start - kFineReach + static_cast<int64_t>(i));
+        if (m[i] > m[best]) best = i;
+      }
+      if (best > 0 && best + 1 < m.size()) {
+        const double bend = m[best - 1] - 2.0 * m[best] + m[best + 1];
+        if (bend < 0.0) {
+          at = static_cast<double>(r.start - kFineReach + static_cast<int64_t>(best)) +
+               0.5 * (m[best - 1] - m[best + 1]) / bend;
+        }
+      }
+    }
+    const double sample = static_cast<double>(s.originSample) + at * s.blockSamples;
     byTimeline[s.timeline].emplace_back(sample, r.weight);
   }
   const double columnSamples = static_cast<double>(kColumn) * stretches_.front()->blockSamples;
@@ -656,6 +687,9 @@ StackedText Stacker::Run() {
   FindRepeats();
   if (repeats_.empty() || period_ <= 0) return out;
   const auto align = [this](const std::vector<Placed>& text) {
+    aligned_ = text;
+    textFrom_ = text.front().offset;
+    textTo_ = text.back().offset + glyphs_[text.back().glyph].width;
     if (periodic_) {
       AlignOnPeriod(text);
     } else {
