@@ -140,8 +140,7 @@ TEST(TextStackingTest, TheSendersClockErrorIsEstimatedFromTheRepeats) {
     const StackedText stacked = StackRepeats(ScoresOf(Transmission(speed, kFourPasses, -12.0, ppm, 5), speed), {});
     EXPECT_TRUE(SameTextTurned(TextOf(stacked)));
     ASSERT_TRUE(stacked.clockEstimated);
-    // Within about a tenth of a block over a period, at 12 cpm 90 ppm.
-    EXPECT_NEAR(stacked.clockPpm, ppm, 120.0);
+    EXPECT_NEAR(stacked.clockPpm, ppm, 25.0);
   }
   // Known, it is taken as given.
   StackOptions given;
