@@ -38,6 +38,13 @@ constexpr double kRepeatDeviations = 3.0;
 // The most clock error looked for between the period given (or found) and
 // the repeats' spacing.
 constexpr double kMostRateError = 1500e-6;
+// The share of the oscillators' excess in noise taken out of the stack
+// beyond the heaviest repeat. On a glyph's own strokes the best
+// oscillator is the one on the tone and stands above it by less than in
+// noise; half keeps the bench's noise free of glyphs at both speeds
+// (none of it: 43 false characters in 1.3 hours at 3 cpm) and reads 0.3 dB
+// deeper with eight repeats at 12 cpm than the whole.
+constexpr double kExcessTakenOut = 0.5;
 // How far, in blocks, each repeat is looked for about the stack's line for
 // the clock's estimate.
 constexpr int64_t kFineReach = 4;
@@ -555,7 +562,7 @@ std::vector<ReadCharacter> Stacker::Read(double* bestScore) const {
     const double beyondOne = (weights - heaviest) / weights;
     for (int64_t b = 0; b <= length; ++b) {
       for (size_t g = 0; g < glyphs_.size(); ++g) {
-        sum[static_cast<size_t>(b) * glyphs_.size() + g] -= static_cast<float>(beyondOne * excess[g]);
+        sum[static_cast<size_t>(b) * glyphs_.size() + g] -= static_cast<float>(beyondOne * excess[g] * kExcessTakenOut);
       }
     }
   }
