@@ -197,6 +197,7 @@ void Receiver::PaintTrackingDots(size_t frames) {
       openLineHasDots_ = true;
     }
     openLine_.endSample = std::max(openLine_.endSample, sample + static_cast<uint64_t>(rawPerFrame));
+    if (dotListener_) dotListener_(sample, levels_[f]);
     if (PaintDot(trackingPlot_, levels_[f])) {
       const uint64_t next = openLine_.line + 1;
       const uint64_t end = openLine_.endSample;

@@ -141,6 +141,12 @@ class Receiver {
   // unfinished line too when it holds any character.
   using TextLineListener = std::function<void(const TextLine&)>;
   void SetTextLineListener(TextLineListener listener);
+  // Told of every dot the tracking receiver paints: where its frame was
+  // heard (as a read character's startSample counts) and its level (0..255
+  // before the plot's clamp), for pictures made of the dots (the stacked
+  // repeats' strip).
+  using DotListener = std::function<void(uint64_t sample, int level)>;
+  void SetDotListener(DotListener listener) { dotListener_ = std::move(listener); }
   // Keeps the reader's glyph scores of the last `seconds` (0: none), for
   // stacking repeats of a text (rx/text_stacker.h); stretches start afresh
   // wherever the reader does.
@@ -184,6 +190,7 @@ class Receiver {
   TrackingReceiver tracker_;
   std::array<int, kMaxFramesPerSlot> levels_{};
   LineListener lineListener_;
+  DotListener dotListener_;
   std::vector<ColorRef> line_;
 
   TextReader reader_;

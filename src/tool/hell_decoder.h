@@ -18,6 +18,13 @@
 
 namespace qvr {
 
+// A dot the tracking receiver painted: where its frame was heard and its
+// level.
+struct HeardDot {
+  uint64_t sample;
+  int level;
+};
+
 // A picture that grows downward: width fixed, rows appended.
 struct Picture {
   int width = 0;
@@ -58,6 +65,11 @@ class HellDecoder {
   // Keeps every glyph score the reader measures (for stacking repeats).
   void KeepGlyphScores() { receiver_.KeepGlyphScores(kKeepEverything); }
   static constexpr double kKeepEverything = 1e7;  // seconds: longer than any recording
+  // Appends every dot the tracking receiver paints to `dots` (which must
+  // outlive the decoding).
+  void KeepDots(std::vector<HeardDot>& dots) {
+    receiver_.SetDotListener([&dots](uint64_t sample, int level) { dots.push_back({sample, level}); });
+  }
 
   size_t Slots() const { return slots_; }
   const Picture& Waterfall() const { return waterfall_; }

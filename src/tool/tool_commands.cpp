@@ -22,6 +22,7 @@
 #include "tool/parallel_analysis.h"
 #include "tool/png_writer.h"
 #include "tool/read_text_output.h"
+#include "tool/stacked_strip.h"
 #include "tool/tool_error.h"
 #include "tx/cw_id.h"
 
@@ -93,6 +94,8 @@ constexpr const char* kDecodeHelp =
     "  --stack-text TEXT     with --stack: the text that repeats, if known\n"
     "  --ppm N               with --stack: the sender's clock error, parts per\n"
     "                        million (default: estimated from the repeats)\n"
+    "  --stack-plot P.png    with --stack: also write the stacked picture, the\n"
+    "                        repeats' dots averaged as they were added\n"
     "  --threads 1..64       threads analysing the sound ahead of the painting\n"
     "                        (default: one per processor, at most 8; the\n"
     "                        pictures are the same for any number)\n"
@@ -400,6 +403,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     bool json = false;
     bool stack = false;
     StackOptions stackOptions;
+    std::string stackPlotPath;
     unsigned threads = DefaultAnalysisThreads();
     std::vector<std::string> inputs;
     std::string waterfallPath;
@@ -447,6 +451,8 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (stackOptions.expectedText.find_first_not_of(U' ') == std::u32string::npos) {
           throw UsageError("--stack-text: no character to look for");
         }
+      } else if (walk.Take("--stack-plot", "", &value)) {
+        stackPlotPath = value;
       } else if (walk.Take("--ppm", "", &value)) {
         stackOptions.clockPpm = ParseNumber("--ppm", value, -kMaxClockErrorPpm, kMaxClockErrorPpm);
       } else if (std::optional<std::string> word = walk.TakePlain()) {
@@ -455,9 +461,9 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (inputs.empty()) throw UsageError("no input file given");
     if (stack && !text) throw UsageError("--stack reads the text: give --text too");
-    if (!stack && (stackOptions.periodSeconds > 0.0 || !stackOptions.expectedText.empty() ||
+    if (!stack && (!stackPlotPath.empty() || stackOptions.periodSeconds > 0.0 || !stackOptions.expectedText.empty() ||
                    !std::isnan(stackOptions.clockPpm))) {
-      throw UsageError("--period, --stack-text and --ppm go with --stack");
+      throw UsageError("--period, --stack-text, --ppm and --stack-plot go with --stack");
     }
     if (!stack && inputs.size() > 1) {
       throw UsageError("more than one input file ('" + inputs[0] + "', '" + inputs[1] +
@@ -491,10 +497,14 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     ProgressReport progress(err, progressIsTty, quiet);
     if (stack) {
       std::vector<GlyphScores> stretches;
+      std::vector<std::vector<HeardDot>> dots;
+      dots.reserve(inputs.size());
       for (size_t i = 0; i < inputs.size(); ++i) {
         HellDecoder decoder(settings, ExpectedSlots(inputs[i]), HellDecoder::WaterfallPicture::Left,
                             HellDecoder::Text::Read);
         decoder.KeepGlyphScores();
+        dots.emplace_back();
+        if (!stackPlotPath.empty()) decoder.KeepDots(dots.back());
         DecodeFile(inputs[i], decoder, std::ref(progress), threads);
         if (decoder.Slots() == 0) throw ToolError(inputs[i] + ": nothing to read (no sound was read)");
         decoder.Finish();
@@ -503,7 +513,13 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
           stretches.push_back(std::move(s));
         }
       }
-      PrintStackedText(out, StackRepeats(stretches, stackOptions), inputs, json);
+      const StackedText stacked = StackRepeats(stretches, stackOptions);
+      if (!stackPlotPath.empty()) {
+        const Picture strip = StackedStrip(dots, stacked, SlotAnalyser::RawPerFrame(speed));
+        if (strip.width == 0) throw ToolError("no repeat was stacked: no picture to write to " + stackPlotPath);
+        WritePng(stackPlotPath, strip);
+      }
+      PrintStackedText(out, stacked, inputs, json);
       out.flush();
       if (!out) throw ToolError("cannot write the text to standard output");
       return 0;
