@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <map>
 
 #include "common/constants.h"
@@ -29,6 +30,8 @@ constexpr int kPeriodPeaks = 3;
 // A shorter period is taken when its stack reads at least this share of
 // what the best reads.
 constexpr double kNearlyAsMuch = 0.8;
+// How many of the shortest candidate's repeats each candidate is tried on.
+constexpr int64_t kTrialRepeats = 8;
 // A repeat is looked for this far either side of where it was expected.
 constexpr int64_t kAlignReach = 2 * kColumn;
 // A repeat adds to the stack only when its match to the text stands this
@@ -383,23 +386,41 @@ void Stacker::FindRepeats() {
     // (near the noise neither half reads much), the lag the evidence
     // agrees at most.
     const Candidates candidates = PeriodCandidates(evidence_[longest]);
-    double most = 0.0;
-    std::vector<std::pair<int64_t, double>> alike;
-    for (const int64_t candidate : candidates.lags) {
+    // Tried on the same last stretch of audio for every candidate (that
+    // of eight of the shortest's repeats, and two of the longest's): a
+    // longer span would read more whatever the period, and a half hour of
+    // scores stays quick to stack.
+    const int64_t blocks = stretches_[longest]->Blocks();
+    const int64_t span = candidates.lags.empty()
+                             ? blocks
+                             : std::max(kTrialRepeats * candidates.lags.front(), 2 * candidates.lags.back());
+    const int64_t trialFrom = std::max<int64_t>(0, blocks - span);
+    const auto fold = [&](int64_t candidate) {
       repeats_.clear();
       FoldAt(candidate, longest);
+      std::erase_if(repeats_,
+                    [&](const Repeat& r) { return r.stretch != longest || r.start + candidate / 2 < trialFrom; });
+    };
+    std::vector<std::pair<double, int64_t>> scored;  // (score, lag)
+    for (const int64_t candidate : candidates.lags) {
+      fold(candidate);
       double score = 0.0;
       Read(&score);
-      if (score > 0.0 && HalvesReadAlike()) {
-        alike.emplace_back(candidate, score);
-        most = std::max(most, score);
-      }
+      if (score > 0.0) scored.emplace_back(score, candidate);
     }
-    for (const auto& [candidate, score] : alike) {
-      if (score >= kNearlyAsMuch * most) {
-        period = candidate;
-        break;
+    std::sort(scored.begin(), scored.end(), std::greater<>());
+    const auto readsAlike = [&](int64_t candidate) {
+      fold(candidate);
+      return HalvesReadAlike();
+    };
+    for (const auto& [score, candidate] : scored) {
+      if (!readsAlike(candidate)) continue;
+      period = candidate;
+      // A shorter one that reads nearly as much, and alike.
+      for (const auto& [other, lag] : scored) {
+        if (lag < period && other >= kNearlyAsMuch * score && readsAlike(lag)) period = lag;
       }
+      break;
     }
     if (period == 0) period = candidates.strongest;
     repeats_.clear();
