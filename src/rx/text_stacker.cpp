@@ -48,6 +48,9 @@ constexpr double kMostRateError = 1500e-6;
 // (none of it: 43 false characters in 1.3 hours at 3 cpm) and reads 0.3 dB
 // deeper with eight repeats at 12 cpm than the whole.
 constexpr double kExcessTakenOut = 0.5;
+// Repeats whose spacing is whole seconds to within this share were started
+// on period boundaries.
+constexpr double kOnBoundaries = 200e-6;
 // How far, in blocks, each repeat is looked for about the stack's line for
 // the clock's estimate.
 constexpr int64_t kFineReach = 4;
@@ -703,6 +706,28 @@ void Stacker::EstimateClock(StackedText& out) const {
     }
   }
   if (den <= 0.0) return;
+  // Repeats a whole number of seconds apart, to within a few hundred ppm,
+  // were started on period boundaries by the sender's clock (as this
+  // program's beacon on boundaries does), not played on by its card: their
+  // spacing says nothing of the card. (Repeats played back to back lie a
+  // whole number of columns apart, which comes that near whole seconds
+  // about one time in fifty.)
+  if (periodic_) {
+    const double nominal = static_cast<double>(period_) * stretches_.front()->blockSamples;
+    double spacing = 0.0, count = 0.0;
+    for (const auto& [timeline, starts] : byTimeline) {
+      const double span = starts.back().first - starts.front().first;
+      const double periods = std::round(span / nominal);
+      if (periods <= 0.0) continue;
+      spacing += span / periods;
+      count += 1.0;
+    }
+    if (count > 0.0) {
+      const double seconds = spacing / count / kSampleRate;
+      const double whole = std::round(seconds);
+      if (whole >= 1.0 && std::abs(seconds / whole - 1.0) < kOnBoundaries) return;
+    }
+  }
   // A card fast by ppm plays each column in 1 / (1 + ppm) of its samples.
   const double ratio = num / den;
   out.clockPpm = (1.0 / ratio - 1.0) * 1e6;

@@ -147,7 +147,9 @@ TEST_F(StationStackingTest, RepeatsHeardStackToTheSentText) {
       EXPECT_EQ(stacked.clockPpm, *c.choice.clockPpm);
       EXPECT_FALSE(stacked.clockEstimated);
     } else {
-      EXPECT_TRUE(stacked.clockEstimated);
+      // Started on the minute, the repeats' spacing is the minute's, not
+      // the card's: only back to back does it give the clock.
+      EXPECT_EQ(stacked.clockEstimated, c.every == 0);
     }
     if (c.every == 0) {
       // Whole columns apart, from one card: no clock error to speak of.

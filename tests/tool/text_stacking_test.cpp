@@ -150,6 +150,38 @@ TEST(TextStackingTest, TheSendersClockErrorIsEstimatedFromTheRepeats) {
   EXPECT_EQ(stacked.clockPpm, 120.0);
 }
 
+TEST(TextStackingTest, RepeatsStartedOnMinuteBoundariesGiveNoClockEstimate) {
+  // The sender's clock starts each repeat on the minute; its card, 300 ppm
+  // fast, plays each one short. The spacing is the minute's, not the card's.
+  const Speed speed = Speed::Cpm12;
+  EncodeSettings encode;
+  encode.speed = speed;
+  encode.frequency = kTone;
+  const std::vector<int16_t> once = EncodeTextToSamples(kText, encode);
+  std::vector<int16_t> all;
+  for (const Repeat& r : kFourPasses) {
+    ChannelSettings card;
+    card.senderClockPpm = 300.0;
+    card.path1.offsetHz = r.offsetHz;
+    card.path1.driftHzPerSecond = r.driftHzPerSecond;
+    std::vector<int16_t> minute = SimulateChannel(once, card);
+    minute.resize(static_cast<size_t>(60.0 * kSampleRate), 0);
+    all.insert(all.end(), minute.begin(), minute.end());
+  }
+  ChannelSettings noise;
+  noise.snrDb = -12.0;
+  noise.seed = 7;
+  const std::vector<GlyphScores> scores = ScoresOf(SimulateChannel(all, noise), speed);
+  StackOptions minute;
+  minute.periodSeconds = 60.0;
+  for (const StackOptions& options : {minute, StackOptions{}}) {
+    const StackedText stacked = StackRepeats(scores, options);
+    EXPECT_EQ(TextOf(stacked), kText);
+    EXPECT_EQ(stacked.added, 4u);
+    EXPECT_FALSE(stacked.clockEstimated) << stacked.clockPpm;
+  }
+}
+
 TEST(TextStackingTest, NoiseAloneStacksToNothing) {
   const Speed speed = Speed::Cpm12;
   const std::vector<Repeat> gone(6, Repeat{0.0, 0.0, false});
