@@ -108,6 +108,23 @@ std::vector<double> LessMean(std::vector<double> v) {
   return v;
 }
 
+// Where a peak at `at`, between its neighbours, lies to a part of a step
+// (a parabola through the three; 0 where they do not bend down).
+double ParabolaOffset(double below, double at, double above) {
+  const double bend = below - 2.0 * at + above;
+  return bend < 0.0 ? 0.5 * (below - above) / bend : 0.0;
+}
+
+// The offset at which a correlation (as Correlate lays it out) peaks.
+int64_t PeakOffset(const std::vector<double>& c) {
+  const size_t n = c.size();
+  size_t best = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (c[i] > c[best]) best = i;
+  }
+  return best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
+}
+
 // The lags at which a text may repeat through one stretch, in blocks: the
 // few at which the evidence agrees with itself most (summed over the
 // overlap: a multiple of the period agrees as well per block but over fewer
@@ -190,18 +207,23 @@ int64_t QuietestPhase(const std::vector<double>& evidence, int64_t period) {
   return (phase + kQuiet / 2) % period;
 }
 
+// The glyph of a character, or glyphs.size() for none.
+size_t GlyphOf(const Glyphs& glyphs, char32_t c) {
+  size_t g = 0;
+  while (g < glyphs.size() && glyphs[g].character != c) ++g;
+  return g;
+}
+
 // The text's glyphs placed one after another, as the sender keys them.
 std::vector<Placed> PlaceText(const std::u32string& text, const Glyphs& glyphs) {
   std::vector<Placed> placed;
   int64_t at = 0;
   for (char32_t c : text) {
     if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
-    for (size_t g = 0; g < glyphs.size(); ++g) {
-      if (glyphs[g].character != c) continue;
-      placed.push_back({at, g});
-      at += glyphs[g].width;
-      break;
-    }
+    const size_t g = GlyphOf(glyphs, c);
+    if (g == glyphs.size()) continue;
+    placed.push_back({at, g});
+    at += glyphs[g].width;
   }
   return placed;
 }
@@ -211,12 +233,8 @@ std::vector<Placed> PlaceRead(const std::vector<ReadCharacter>& read, const Glyp
   std::vector<Placed> placed;
   for (const ReadCharacter& c : read) {
     if (c.character == U' ' || c.character == kNoMatchMark) continue;
-    for (size_t g = 0; g < glyphs.size(); ++g) {
-      if (glyphs[g].character == c.character) {
-        placed.push_back({static_cast<int64_t>(c.startSample / blockSamples), g});
-        break;
-      }
-    }
+    const size_t g = GlyphOf(glyphs, c.character);
+    if (g < glyphs.size()) placed.push_back({static_cast<int64_t>(c.startSample / blockSamples), g});
   }
   return placed;
 }
@@ -225,6 +243,26 @@ double Match(const GlyphScores& s, const std::vector<Placed>& text, int64_t star
   double sum = 0.0;
   for (const Placed& p : text) sum += s.At(start + p.offset, p.glyph);
   return sum;
+}
+
+// Where the text matches a stretch best within `reach` blocks of `around`:
+// the block, and the part of a block beyond it where the matches either
+// side bend down about it (`bent`; else 0).
+struct MatchPeak {
+  int64_t block;
+  double fine;
+  bool bent;
+};
+MatchPeak BestMatchNear(const GlyphScores& s, const std::vector<Placed>& text, int64_t around, int64_t reach) {
+  std::vector<double> m(static_cast<size_t>(2 * reach + 1));
+  size_t best = 0;
+  for (size_t i = 0; i < m.size(); ++i) {
+    m[i] = Match(s, text, around - reach + static_cast<int64_t>(i));
+    if (m[i] > m[best]) best = i;
+  }
+  const bool bent = best > 0 && best + 1 < m.size() && m[best - 1] - 2.0 * m[best] + m[best + 1] < 0.0;
+  return {around - reach + static_cast<int64_t>(best), bent ? ParabolaOffset(m[best - 1], m[best], m[best + 1]) : 0.0,
+          bent};
 }
 
 // Between blocks, from the two either side: the peak of the match over a
@@ -320,14 +358,7 @@ void Stacker::FoldAt(int64_t period, size_t reference) {
     } else if (blocks >= 2 * period) {
       phase = QuietestPhase(evidence_[s], period);
     } else {
-      const std::vector<double> c = Correlate(reference0, LessMean(evidence_[s]));
-      const size_t n = c.size();
-      size_t best = 0;
-      for (size_t i = 0; i < n; ++i) {
-        if (c[i] > c[best]) best = i;
-      }
-      const int64_t offset =
-          best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n);
+      const int64_t offset = PeakOffset(Correlate(reference0, LessMean(evidence_[s])));
       phase = ((offset % period) + period) % period;
     }
     // Every repeat of which at least half was heard.
@@ -453,14 +484,7 @@ void Stacker::FindRepeats() {
         repeats_.push_back({s, 0});
         continue;
       }
-      const std::vector<double> c = Correlate(r, LessMean(evidence_[s]));
-      const size_t n = c.size();
-      size_t best = 0;
-      for (size_t i = 0; i < n; ++i) {
-        if (c[i] > c[best]) best = i;
-      }
-      repeats_.push_back(
-          {s, best < n / 2 ? static_cast<int64_t>(best) : static_cast<int64_t>(best) - static_cast<int64_t>(n)});
+      repeats_.push_back({s, PeakOffset(Correlate(r, LessMean(evidence_[s])))});
     }
   }
 }
@@ -507,9 +531,7 @@ void Stacker::AlignOnPeriod(const std::vector<Placed>& text) {
     }
   }
   double rate = static_cast<double>(bestK) * step;
-  const double below = score(bestK - 1), above = score(bestK + 1);
-  const double bend = below - 2.0 * best + above;
-  if (bend < 0.0) rate += step * 0.5 * (below - above) / bend;
+  rate += step * ParabolaOffset(score(bestK - 1), best, score(bestK + 1));
   for (Repeat& r : repeats_) {
     const double at = static_cast<double>(r.start) + r.fine + static_cast<double>(r.index * period_) * rate;
     r.start = std::llround(at);
@@ -519,19 +541,9 @@ void Stacker::AlignOnPeriod(const std::vector<Placed>& text) {
 
 void Stacker::AlignEach(const std::vector<Placed>& text) {
   for (Repeat& r : repeats_) {
-    const GlyphScores& s = *stretches_[r.stretch];
-    std::vector<double> m(static_cast<size_t>(2 * kAlignReach + 1));
-    size_t best = 0;
-    for (size_t i = 0; i < m.size(); ++i) {
-      m[i] = Match(s, text, r.start - kAlignReach + static_cast<int64_t>(i));
-      if (m[i] > m[best]) best = i;
-    }
-    r.start += static_cast<int64_t>(best) - kAlignReach;
-    r.fine = 0.0;
-    if (best > 0 && best + 1 < m.size()) {
-      const double bend = m[best - 1] - 2.0 * m[best] + m[best + 1];
-      if (bend < 0.0) r.fine = 0.5 * (m[best - 1] - m[best + 1]) / bend;
-    }
+    const MatchPeak peak = BestMatchNear(*stretches_[r.stretch], text, r.start, kAlignReach);
+    r.start = peak.block;
+    r.fine = peak.fine;
   }
 }
 
@@ -674,22 +686,8 @@ void Stacker::EstimateClock(StackedText& out) const {
     // Each repeat's own best match within a few blocks, to a part of a
     // block: the line the stack was aligned on is the best over all of
     // them together, but a repeat heard well places itself more finely.
-    double at = static_cast<double>(r.start) + r.fine;
-    {
-      std::array<double, 2 * kFineReach + 1> m{};
-      size_t best = 0;
-      for (size_t i = 0; i < m.size(); ++i) {
-        m[i] = Match(s, aligned_, r.start - kFineReach + static_cast<int64_t>(i));
-        if (m[i] > m[best]) best = i;
-      }
-      if (best > 0 && best + 1 < m.size()) {
-        const double bend = m[best - 1] - 2.0 * m[best] + m[best + 1];
-        if (bend < 0.0) {
-          at = static_cast<double>(r.start - kFineReach + static_cast<int64_t>(best)) +
-               0.5 * (m[best - 1] - m[best + 1]) / bend;
-        }
-      }
-    }
+    const MatchPeak peak = BestMatchNear(s, aligned_, r.start, kFineReach);
+    const double at = peak.bent ? static_cast<double>(peak.block) + peak.fine : static_cast<double>(r.start) + r.fine;
     const double sample = static_cast<double>(s.originSample) + at * s.blockSamples;
     byTimeline[s.timeline].emplace_back(sample, r.weight);
   }

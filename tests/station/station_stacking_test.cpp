@@ -3,7 +3,6 @@
 // its reader's glyph scores while stacking is on, and each line read
 // stacks them again.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "common/constants.h"
+#include "harness/temp_folder.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_serial_line.h"
 #include "platform/fake/fake_sound.h"
@@ -32,19 +32,13 @@ constexpr std::u32string_view kBeacon = U"CQ DE PA0XYZ ";
 class StationStackingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qvr-stacking-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     previous = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.Path());
     std::ofstream(kConfigFileName) << "PA3XYZ COM1 COM1";
     ASSERT_TRUE(station.Activate(Speed::Cpm12, DisplaySizes{600, 81, 521, 433}));
     station.SetReceiver(ReceiverKind::Tracking);
   }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::current_path(previous); }
 
   // The beacon text `repeats` times over, as the station's modulator keys it
   // at the tuning, in white noise; silence before and after.
@@ -87,7 +81,8 @@ class StationStackingTest : public ::testing::Test {
     return text;
   }
 
-  fs::path dir, previous;
+  test::TempFolder dir{"qvr-stacking"};
+  fs::path previous;
   FakeMessageBox messages;
   FakeSoundInput soundIn;
   FakeSoundOutput soundOut;
