@@ -13,6 +13,10 @@
 
 namespace qvr {
 
+// The largest sender's sound-card clock error taken, ppm either way: 1 %,
+// a cheap card.
+inline constexpr double kMaxSenderClockPpm = 10000.0;
+
 // How to look for the repeats of a text.
 struct StackOptions {
   // The period the text repeats with, seconds; 0: found from the repeats'

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "rx/text_stacker.h"
+
 namespace qvr {
 
 // Whether the station adds up the repeats of a text it keeps hearing (a
@@ -18,9 +20,5 @@ struct StackingChoice {
 
   bool operator==(const StackingChoice&) const = default;
 };
-
-// The sender's clock error the operator may give, ppm either way: 1 %, a
-// cheap card.
-inline constexpr double kMaxSenderClockPpm = 10000.0;
 
 }  // namespace qvr

@@ -12,8 +12,7 @@ namespace qvr {
 // million fast (positive) plays the recording at (1 + ppm x 1e-6) times the
 // nominal rate, so the receiving card, at the nominal rate, hears every tone
 // that much higher and every pixel that much shorter; a slow card (negative)
-// the other way round.
-inline constexpr double kMaxClockErrorPpm = 10000.0;  // 1 %, a cheap card
+// the other way round. At most kMaxSenderClockPpm (rx/text_stacker.h).
 
 // The recording as the receiving card takes it from a sender whose card runs
 // ppm fast: output sample m is the input read at position m x (1 + ppm x 1e-6),

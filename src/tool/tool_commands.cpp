@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "common/tuning.h"
+#include "rx/text_stacker.h"
 #include "tool/audio_reader.h"
 #include "tool/channel_simulator.h"
 #include "tool/clock_error.h"
@@ -454,7 +455,7 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
       } else if (walk.Take("--stack-plot", "", &value)) {
         stackPlotPath = value;
       } else if (walk.Take("--ppm", "", &value)) {
-        stackOptions.clockPpm = ParseNumber("--ppm", value, -kMaxClockErrorPpm, kMaxClockErrorPpm);
+        stackOptions.clockPpm = ParseNumber("--ppm", value, -kMaxSenderClockPpm, kMaxSenderClockPpm);
       } else if (std::optional<std::string> word = walk.TakePlain()) {
         inputs.push_back(*word);
       }
@@ -597,7 +598,7 @@ int RunSimulate(const std::vector<std::string>& args, std::ostream& out, std::os
       } else if (walk.Take("--path2-gain", "", &value)) {
         path2().gainDb = ParseNumber("--path2-gain", value, -120.0, 40.0);
       } else if (walk.Take("--ppm", "", &value)) {
-        settings.senderClockPpm = ParseNumber("--ppm", value, -kMaxClockErrorPpm, kMaxClockErrorPpm);
+        settings.senderClockPpm = ParseNumber("--ppm", value, -kMaxSenderClockPpm, kMaxSenderClockPpm);
       } else if (walk.Take("--seed", "", &value)) {
         settings.seed = static_cast<uint64_t>(ParseNumber("--seed", value, 0.0, 9007199254740992.0));
       } else if (std::optional<std::string> word = walk.TakePlain()) {
